@@ -103,7 +103,8 @@ TEST_P(EvalRun, InterruptionSharesFollowNzaRauOfTheWorkRow) {
     Nza({.pnr = pnr, .dtm = a, .edt = "2004-10-27 16:00:00", .rau = pnr[1] == '8' ? 1 : 0, .pzm = 1});
     Nza({.sa = 2, .pnr = pnr, .dtm = b, .edt = "2004-10-27 15:00:00", .bmk = "PU", .emk = "PW"});
   }
-  const auto before = Row(2, "N7", b);
+  const auto beforeN7 = Row(2, "N7", b);
+  const auto beforeN8 = Row(2, "N8", b);
 
   EXPECT_EQ(tree_.Batch({"NACHTLAUF"}), 0);
   EXPECT_EQ(LogEntries(), Events{});
@@ -111,8 +112,8 @@ TEST_P(EvalRun, InterruptionSharesFollowNzaRauOfTheWorkRow) {
   const char* shares = "NzaUza, NzaUzr, NzaNzu, NzaBzu, NzaPzu, NzaUbz, NzaRf1";
   EXPECT_EQ(Amounts(shares, 2, "N7", b), "45.00 0.00 45.00 60.00 15.00 50.00 0.00");
   EXPECT_EQ(Amounts(shares, 2, "N8", b), "0.00 45.00 0.00 0.00 0.00 50.00 15.00");
-  EXPECT_EQ(Changed(before, Row(2, "N7", b)), "NzaUzr NzaUza NzaNzu NzaBzu NzaPzu NzaUbz NzaRf1");
-  EXPECT_EQ(Changed(before, Row(2, "N8", b)), "NzaPnr NzaUzr NzaUza NzaNzu NzaBzu NzaPzu NzaUbz NzaRf1");
+  EXPECT_EQ(Changed(beforeN7, Row(2, "N7", b)), "NzaUzr NzaUza NzaNzu NzaBzu NzaPzu NzaUbz NzaRf1");
+  EXPECT_EQ(Changed(beforeN8, Row(2, "N8", b)), "NzaUzr NzaUza NzaNzu NzaBzu NzaPzu NzaUbz NzaRf1");
   // The work rows come out alike.
   for (const char* pnr : {"N7", "N8"}) {
     EXPECT_EQ(Amounts("NzaNza, NzaBzA, NzaAbz, NzaPza, NzaNzu, NzaUza, NzaBzu, NzaPzu, NzaUbz", 1, pnr, a),
