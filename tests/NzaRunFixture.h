@@ -63,10 +63,10 @@ class NzaRunTest : public RunTreeTest {
         "21,'ALT',5.5,6.5,'TNR')");
   }
 
-  void Marker(const std::string& apl, const std::string& pnr, const std::string& mdt, int bnr = 1) {
+  void Marker(const std::string& apl, const std::string& pnr, const std::string& mdt) {
     tree_.Sql(
         "insert into Kzt563Mrk (MrkKng,MrkApl,MrkApk,MrkApp,MrkPnr,MrkBnr,MrkObj,MrkMdt,MrkEsb) values ('NZS','" +
-        apl + "','K1','P1','" + pnr + "'," + std::to_string(bnr) + ",'OBJ','" + mdt + "','E')");
+        apl + "','K1','P1','" + pnr + "',1,'OBJ','" + mdt + "','E')");
   }
 
   // The switch that gives interruption rows their shares, valid today.
@@ -190,8 +190,7 @@ class NzaRunTest : public RunTreeTest {
   std::vector<std::pair<std::string, std::string>> Row(int sa, const std::string& pnr, const std::string& dtm) {
     std::string cols;
     for (const char* c : kNzaSpalten) cols += std::string(cols.empty() ? "" : ",") + c;
-    SqlRows rows = tree_.Rows("select " + cols + " from Kzt590Nza where NzaSa=" + std::to_string(sa) +
-                              " and NzaPnr='" + pnr + "' and NzaDtm='" + dtm + "'");
+    SqlRows rows = tree_.Rows("select " + cols + From(sa, pnr, dtm));
     std::vector<std::pair<std::string, std::string>> out;
     if (rows.size() != 1) return out;
     for (std::size_t i = 0; i < rows[0].size(); ++i) out.emplace_back(kNzaSpalten[i], rows[0][i]);
@@ -212,12 +211,10 @@ class NzaRunTest : public RunTreeTest {
   }
   // The columns of a row with two decimals, separated by blanks.
   std::string Amounts(const std::string& columns, int sa, const std::string& pnr, const std::string& dtm) {
-    return tree_.Amounts("select " + columns + " from Kzt590Nza where NzaSa=" + std::to_string(sa) +
-                         " and NzaPnr='" + pnr + "' and NzaDtm='" + dtm + "'");
+    return tree_.Amounts("select " + columns + From(sa, pnr, dtm));
   }
   std::string Value(const std::string& column, int sa, const std::string& pnr, const std::string& dtm) {
-    return tree_.Value("select " + column + " from Kzt590Nza where NzaSa=" + std::to_string(sa) + " and NzaPnr='" +
-                       pnr + "' and NzaDtm='" + dtm + "'");
+    return tree_.Value("select " + column + From(sa, pnr, dtm));
   }
   // The protocol rows as "number person date-time", in the order written.
   std::vector<std::string> Protocol() {
@@ -238,6 +235,11 @@ class NzaRunTest : public RunTreeTest {
   }
 
  private:
+  // The row of kind `sa` of the person beginning at `dtm`.
+  static std::string From(int sa, const std::string& pnr, const std::string& dtm) {
+    return " from Kzt590Nza where NzaSa=" + std::to_string(sa) + " and NzaPnr='" + pnr + "' and NzaDtm='" + dtm + "'";
+  }
+
   static int Minute(const std::string& stamp) {
     return std::stoi(stamp.substr(11, 2)) * 60 + std::stoi(stamp.substr(14, 2));
   }
