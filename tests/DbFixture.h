@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
 
 // The tables' date-time text of today's start plus `days` days (local time).
 inline std::string TableDay(int days) {

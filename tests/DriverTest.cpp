@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "EngineFixture.h"
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "DbFixture.h"
-#include "db/DbDriver.h"
-#include "db/PgDriver.h"
-#include "db/SqliteDriver.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/PgDriver.h"
+#include "db/engine/SqliteDriver.h"
 
 inline std::string EnvText(const char* name) {
   const char* v = std::getenv(name);

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "db/DbDriver.h"
+#include "db/engine/DbDriver.h"
 #include "db/DbMel.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbStatus.h"
 #include "db/Records.h"
-#include "db/Schema.h"
+#include "db/engine/Schema.h"
 #include "eval/Sweep.h"
 #include "log/Log.h"
 #include "run/Nzp.h"

@@ -16,8 +16,8 @@
 
 #include "EngineFixture.h"
 #include "RunFixture.h"
-#include "db/DbStatus.h"
-#include "db/PgDriver.h"
+#include "db/engine/DbStatus.h"
+#include "db/engine/PgDriver.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 
 #include "EngineFixture.h"
 #include "RunFixture.h"
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
-#include "db/PgDriver.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
+#include "db/engine/PgDialect.h"
+#include "db/engine/PgDriver.h"
 
 namespace {
 

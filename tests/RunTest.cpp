@@ -7,8 +7,8 @@
 
 #include "EngineFixture.h"
 #include "RunFixture.h"
-#include "db/DbDriver.h"
-#include "db/Schema.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/Schema.h"
 #include "log/Log.h"
 #include "run/Nzp.h"
 #include "run/Protokoll.h"

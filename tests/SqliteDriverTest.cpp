@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "DbFixture.h"
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
-#include "db/SqlText.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
+#include "db/engine/SqlText.h"
 
 TEST(SqlText, SplitsTheIntoListAndBindsByName) {
   SqlShape s;

@@ -15,9 +15,9 @@
 #include "EngineFixture.h"
 #include "db/DbHost.h"
 #include "db/DbMel.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbStatus.h"
 #include "db/Dbstd.h"
-#include "db/Schema.h"
+#include "db/engine/Schema.h"
 #include "util/Text.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "db/DbDriver.h"
+#include "db/engine/DbDriver.h"
 #include "db/DbMel.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbStatus.h"
 #include "db/Records.h"
-#include "db/Schema.h"
+#include "db/engine/Schema.h"
 #include "DbFixture.h"
 #include "EngineFixture.h"
 #include "log/Log.h"

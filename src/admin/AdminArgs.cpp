@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "admin/AdminDb.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbStatus.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Database access of the operators' tool.
 #pragma once
 
-#include "db/DbDriver.h"
-#include "db/Schema.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/Schema.h"
 
 // The schema engine a service text names; false for an unknown form.
 bool Admin_SchemaEngine(const char* service, SchemaEngine* engine);

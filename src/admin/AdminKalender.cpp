@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "admin/AdminKalender.h"
 #include "admin/AdminSettings.h"
 #include "admin/Commands.h"
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
-#include "db/Schema.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
+#include "db/engine/Schema.h"
 #include "util/Clock.h"
 
 namespace fs = std::filesystem;

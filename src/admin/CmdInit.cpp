@@ -6,8 +6,8 @@
 
 #include "admin/AdminDb.h"
 #include "admin/Commands.h"
-#include "db/DbDriver.h"
-#include "db/Schema.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/Schema.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "admin/AdminArgs.h"
 #include "admin/AdminKalender.h"
 #include "admin/Commands.h"
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
 #include "util/Text.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "config/Ini.h"
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
 
 namespace {
 // The longest connect string LOGIN/PASS@NET8 the session takes.

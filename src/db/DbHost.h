@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "db/engine/DbStatus.h"
 #include "util/Text.h"
 
-// A text handed to a statement function is longer than the host variable of
-// its column. The value is refused rather than cut: a cut key could select
-// another person's or another model's rows.
-constexpr int ORA_VALUE_TOO_LARGE = -12899;
+// A text handed to a statement function that is longer than the host variable
+// of its column is refused with ORA_VALUE_TOO_LARGE rather than cut: a cut key
+// could select another person's or another model's rows.
 
 // Joins a date and a time for TO_DATE(:bN,'yyyymmddHH24MISS') with "%8s%6s":
 // the date right-aligned in 8 places, the time in 6; an empty or shorter part

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "db/DbDriver.h"
+#include "db/engine/DbDriver.h"
 #include "db/DbHost.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbStatus.h"
 #include "util/Text.h"
 
 namespace {

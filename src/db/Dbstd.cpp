@@ -3,9 +3,9 @@
 // none of them logs.
 #include "db/Dbstd.h"
 
-#include "db/DbDriver.h"
+#include "db/engine/DbDriver.h"
 #include "db/DbHost.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbStatus.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "db/DbMel.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbStatus.h"
 #include "log/Log.h"
 #include "run/Nzp.h"
 #include "util/Text.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "db/DbMel.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbStatus.h"
 #include "log/Log.h"
 #include "timemodel/TimeModelDay.h"
 #include "util/Text.h"

@@ -2,7 +2,7 @@
 // the KzSystem schema included.
 #pragma once
 
-#include "db/DbDriver.h"
+#include "db/engine/DbDriver.h"
 
 // Opens the SQLite file at path (relative to the working directory or
 // absolute). With create, a missing file is created; otherwise it must exist.

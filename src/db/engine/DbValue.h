@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "db/DbDriver.h"
+#include "db/engine/DbDriver.h"
 
 struct DbVal {
   long long i = 0;

@@ -1,7 +1,7 @@
-#include "db/Schema.h"
+#include "db/engine/Schema.h"
 
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "db/DbValue.h"
+#include "db/engine/DbValue.h"
 
 #include <cerrno>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "db/DbStatus.h"
+#include "db/engine/DbStatus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "db/SqliteDriver.h"
+#include "db/engine/SqliteDriver.h"
 
 #include <sqlite3.h>
 
@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "db/DbStatus.h"
-#include "db/DbValue.h"
-#include "db/OraDate.h"
-#include "db/SqlText.h"
+#include "db/engine/DbStatus.h"
+#include "db/engine/DbValue.h"
+#include "db/engine/OraDate.h"
+#include "db/engine/SqlText.h"
 #include "util/Clock.h"
 
 namespace {

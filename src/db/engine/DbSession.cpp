@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "db/DbDriver.h"
-#include "db/DbStatus.h"
-#include "db/PgDriver.h"
-#include "db/SqliteDriver.h"
+#include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
+#include "db/engine/PgDriver.h"
+#include "db/engine/SqliteDriver.h"
 
 namespace {
 DbDriver* g_session = nullptr;

@@ -1,4 +1,4 @@
-#include "db/OraDate.h"
+#include "db/engine/OraDate.h"
 
 #include <cctype>
 #include <cstdio>

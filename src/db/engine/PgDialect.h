@@ -1,30 +1,12 @@
-// The server engine: PostgreSQL through libpq. The calendar lives in the
-// schema kzsystem (KzSystem.Kzt133Bak folds to it), every other table in the
-// login's default schema.
+// The PostgreSQL dialect of the system's Oracle texts: the translation and
+// the mapping of SQLSTATEs onto Oracle's status numbers. It needs no libpq,
+// so every driver that reaches a PostgreSQL server (libpq, ODBC) shares it.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "db/DbDriver.h"
-#include "db/SqlText.h"
-
-// Opens a session on `service`: a libpq URI ("postgresql://..." or
-// "postgres://...") or "pgservice:NAME" (a service of pg_service.conf).
-// login and password, when not empty, are handed to libpq as connection
-// keywords of their own. On failure returns nullptr with *status set:
-// ORA_LOGON_DENIED for a refused login, ORA_NO_LISTENER for a server that
-// does not answer, ORA_CANT_RESOLVE for an unknown service or database or a
-// service text libpq cannot read.
-DbDriver* PgDriver_Open(const char* service, const char* login, const char* password, int* status);
-
-// Milliseconds a statement waits for a lock held by another session before it
-// fails with ORA_RESOURCE_BUSY.
-constexpr int PG_LOCK_TIMEOUT_MS = 5000;
-// Rows a cursor takes from the server at a time.
-constexpr int PG_FETCH_ROWS = 100;
-// Seconds a connect may take.
-constexpr int PG_CONNECT_TIMEOUT_S = 10;
+#include "db/engine/SqlText.h"
 
 // A statement text as PostgreSQL runs it.
 struct PgStatement {
@@ -49,3 +31,7 @@ struct PgStatement {
 // CONCAT, TO_CHAR and the KzSystem qualifier are PostgreSQL's own. False for
 // a text that cannot be analysed.
 bool Pg_Translate(const char* sql, PgStatement* out);
+
+// Oracle's status number for a PostgreSQL SQLSTATE; a foreign-key violation
+// (23503) depends on whether the statement deletes.
+int Pg_MapSqlState(const char* state, SqlKind kind);

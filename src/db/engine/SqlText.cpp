@@ -1,4 +1,4 @@
-#include "db/SqlText.h"
+#include "db/engine/SqlText.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,0 +1,231 @@
+#include "db/engine/PgDialect.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db/engine/DbStatus.h"
+#include "db/engine/OraDate.h"
+
+namespace {
+
+// The name a TO_DATE(:bN,...) parameter carries while the text is rewritten.
+constexpr const char* DATE_PARAM = "wf__date";
+
+
+bool IsIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+void SkipBlanks(const std::string& s, std::size_t& i) {
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+// When s is exactly one quoted literal, puts its content into *content.
+bool WholeLiteral(const std::string& s, std::string* content) {
+  if (s.size() < 2 || s.front() != '\'' || s.back() != '\'') return false;
+  content->clear();
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    if (s[i] == '\'') {
+      if (i + 2 < s.size() && s[i + 1] == '\'') {
+        *content += '\'';
+        ++i;
+        continue;
+      }
+      return false;  // the literal ends before the last quote
+    }
+    *content += s[i];
+  }
+  return true;
+}
+
+// When s is exactly one ":name", puts the name into *name.
+bool WholeBind(const std::string& s, std::string* name) {
+  if (s.size() < 2 || s[0] != ':') return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (!IsIdent(s[i])) return false;
+  }
+  *name = s.substr(1);
+  return true;
+}
+
+// Offset of the last comma of `inner` outside parentheses and literals.
+std::size_t LastTopComma(const std::string& inner) {
+  std::size_t found = std::string::npos;
+  int depth = 0;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    char c = inner[i];
+    if (c == '\'') {  // skip the literal; i ends on its closing quote
+      for (++i; i < inner.size(); ++i) {
+        if (inner[i] != '\'') continue;
+        if (i + 1 < inner.size() && inner[i + 1] == '\'') {
+          ++i;
+          continue;
+        }
+        break;
+      }
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) found = i;
+  }
+  return found;
+}
+
+// "TO_DATE(...)+operand" (a date plus a number of days, the operand a bind
+// name or a number) adds the days as an interval; a fraction of a day adds
+// its hours, minutes and seconds, as on Oracle.
+void RewriteDatePlusDays(std::string& t) {
+  std::size_t at = Sql_FindWord(t, "TO_DATE", 0);
+  while (at != std::string::npos) {
+    std::size_t open = at + 7;
+    SkipBlanks(t, open);
+    if (open >= t.size() || t[open] != '(') {
+      at = Sql_FindWord(t, "TO_DATE", at + 7);
+      continue;
+    }
+    std::size_t close = Sql_MatchParen(t, open);
+    if (close == std::string::npos) return;
+    std::size_t k = close;
+    SkipBlanks(t, k);
+    if (k < t.size() && t[k] == '+') {
+      std::size_t o = k + 1;
+      SkipBlanks(t, o);
+      std::size_t e = o;
+      if (e < t.size() && t[e] == ':') {
+        ++e;
+        while (e < t.size() && IsIdent(t[e])) ++e;
+        if (e == o + 1) e = o;
+      } else {
+        while (e < t.size() && (std::isdigit(static_cast<unsigned char>(t[e])) || t[e] == '.')) ++e;
+      }
+      if (e > o) {
+        std::string repl = "+(" + t.substr(o, e - o) + ")*interval '1 day'";
+        t.replace(k, e - k, repl);
+        at = Sql_FindWord(t, "TO_DATE", k + repl.size());
+        continue;
+      }
+    }
+    at = Sql_FindWord(t, "TO_DATE", close);
+  }
+}
+
+struct DateParam {
+  std::string name;    // the bind name it reads
+  std::string format;  // Oracle format
+};
+
+// TO_DATE(:bN,'format') becomes a parameter of type timestamp that the driver
+// fills (see BindParams); TO_DATE('text','format') a timestamp literal; any
+// other argument is left to the server's to_timestamp.
+void RewriteToDate(std::string& t, std::vector<DateParam>* dates, int* error) {
+  std::size_t at = Sql_FindWord(t, "TO_DATE", 0);
+  while (at != std::string::npos) {
+    std::size_t open = at + 7;
+    SkipBlanks(t, open);
+    if (open >= t.size() || t[open] != '(') {
+      at = Sql_FindWord(t, "TO_DATE", at + 7);
+      continue;
+    }
+    std::size_t close = Sql_MatchParen(t, open);
+    if (close == std::string::npos) return;
+    std::string inner = t.substr(open + 1, close - open - 2);
+    std::size_t comma = LastTopComma(inner);
+    if (comma == std::string::npos) {
+      at = Sql_FindWord(t, "TO_DATE", close);
+      continue;
+    }
+    std::string arg = Trim(inner.substr(0, comma));
+    std::string fmtText = Trim(inner.substr(comma + 1));
+    std::string fmt, name, lit, repl;
+    if (WholeLiteral(fmtText, &fmt) && WholeBind(arg, &name)) {
+      repl = std::string(1, ':').append(DATE_PARAM).append(std::to_string(dates->size()));
+      dates->push_back(DateParam{name, fmt});
+    } else if (WholeLiteral(fmtText, &fmt) && WholeLiteral(arg, &lit)) {
+      OraDateTime dt{};
+      int rc = Ora_ToDate(lit.c_str(), fmt.c_str(), &dt);
+      if (rc == 0) {
+        repl = "TIMESTAMP '" + Ora_Stored(dt) + "'";
+      } else {
+        if (rc < 0 && *error == 0) *error = rc;
+        repl = "CAST(NULL AS timestamp(0))";
+      }
+    } else {
+      // The server reads the text in its session time zone; only texts
+      // naming a wall-clock time that zone skips could move.
+      repl = "CAST(to_timestamp(nullif(btrim(CAST((" + arg + ") AS text),' '),'')," + fmtText +
+             ") AS timestamp(0))";
+    }
+    t.replace(at, close - at, repl);
+    at = Sql_FindWord(t, "TO_DATE", at + repl.size());
+  }
+}
+
+}  // namespace
+
+int Pg_MapSqlState(const char* state, SqlKind kind) {
+  if (state == nullptr || std::strlen(state) != 5) return ORA_INTERNAL;
+  static const struct {
+    const char* state;
+    int status;
+  } kMap[] = {
+      {"23505", ORA_DUP_KEY},         {"42P01", ORA_NO_TABLE},         {"3F000", ORA_NO_TABLE},
+      {"42703", ORA_INVALID_IDENT},   {"23502", ORA_NOT_NULL},         {"23514", ORA_CHECK},
+      {"22007", ORA_DATE_FORMAT},     {"22008", ORA_DATE_VALUE},       {"22003", ORA_INT_OVERFLOW},
+      {"22P02", ORA_NUMBER},          {"22001", ORA_VALUE_TOO_LARGE},  {"40001", ORA_RESOURCE_BUSY},
+      {"40P01", ORA_RESOURCE_BUSY},   {"55P03", ORA_RESOURCE_BUSY},    {"57014", ORA_RESOURCE_BUSY},
+      {"42601", ORA_INVALID_SQL},     {"42501", ORA_PRIVILEGES},       {"25006", ORA_PRIVILEGES},
+      {"42804", ORA_INCONSISTENT_TYPES}, {"53100", ORA_NO_SPACE},      {"53200", ORA_NO_MEMORY},
+      {"XX001", ORA_CORRUPT},         {"58030", ORA_IO},               {"57P01", ORA_NOT_CONNECTED},
+      {"57P02", ORA_NOT_CONNECTED},   {"57P03", ORA_NOT_CONNECTED},
+  };
+  if (std::strcmp(state, "23503") == 0) return kind == SqlKind::Delete ? ORA_CHILD_FOUND : ORA_PARENT_KEY;
+  if (std::strncmp(state, "08", 2) == 0) return ORA_NOT_CONNECTED;
+  for (const auto& m : kMap) {
+    if (std::strcmp(state, m.state) == 0) return m.status;
+  }
+  return ORA_INTERNAL;
+}
+
+bool Pg_Translate(const char* sql, PgStatement* out) {
+  *out = PgStatement{};
+  if (!Sql_Parse(sql, &out->shape)) return false;
+  std::string t = out->shape.text;
+  RewriteDatePlusDays(t);
+  std::vector<DateParam> dates;
+  RewriteToDate(t, &dates, &out->error);
+  Sql_ReplaceWord(t, "trunc(sysdate)", "date_trunc('day',CAST(statement_timestamp() AS timestamp))");
+  Sql_ReplaceWord(t, "sysdate", "date_trunc('second',CAST(statement_timestamp() AS timestamp))");
+
+  SqlShape numbered;
+  if (!Sql_Parse(t.c_str(), &numbered)) return false;
+  out->text = Sql_NumberBinds(numbered, "$");
+  const std::size_t prefix = std::strlen(DATE_PARAM);
+  for (const std::string& name : numbered.names) {
+    std::string source = name;
+    std::string format;
+    if (name.compare(0, prefix, DATE_PARAM) == 0) {
+      std::size_t k = std::strtoul(name.c_str() + prefix, nullptr, 10);
+      if (k >= dates.size()) return false;
+      source = dates[k].name;
+      format = dates[k].format;
+    }
+    int index = -1;
+    for (std::size_t i = 0; i < out->shape.names.size(); ++i) {
+      if (out->shape.names[i] == source) index = static_cast<int>(i);
+    }
+    if (index < 0) return false;
+    out->source.push_back(index);
+    out->dateFormat.push_back(format);
+  }
+  return true;
+}
