@@ -12,6 +12,7 @@
 #include "db/engine/DbStatus.h"
 #include "db/engine/DbValue.h"
 #include "db/engine/OraDate.h"
+#include "db/engine/RowStore.h"
 #include "db/engine/SqlText.h"
 #include "util/Clock.h"
 
@@ -179,14 +180,57 @@ std::string Dialect(const SqlShape& shape) {
   return t;
 }
 
-int Convert(sqlite3_stmt* st, int col, const DbOut& o, DbVal* v) {
-  switch (o.type == DbType::Text ? SQLITE_TEXT : sqlite3_column_type(st, col)) {
-    case SQLITE_INTEGER: return DbVal_FromWhole(sqlite3_column_int64(st, col), o.type, v);
-    case SQLITE_FLOAT: return DbVal_FromReal(sqlite3_column_double(st, col), o.type, v);
-    default: {
-      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      bool null = t == nullptr || sqlite3_column_type(st, col) == SQLITE_NULL;
-      return DbVal_FromText(t, null ? 0 : static_cast<std::size_t>(sqlite3_column_bytes(st, col)), null, o.type, v);
+// A column as the engine gives it, before its conversion.
+RowVal Column(sqlite3_stmt* st, int col) {
+  RowVal v;
+  switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER:
+      v.kind = RowValKind::Whole;
+      v.i = sqlite3_column_int64(st, col);
+      break;
+    case SQLITE_FLOAT:
+      v.kind = RowValKind::Real;
+      v.d = sqlite3_column_double(st, col);
+      break;
+    case SQLITE_NULL:
+      break;
+    default:
+      v.kind = RowValKind::Text;
+      v.s = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      v.len = static_cast<std::size_t>(sqlite3_column_bytes(st, col));
+      if (v.s == nullptr) v.kind = RowValKind::Null;
+      break;
+  }
+  return v;
+}
+
+// Converts a column into the type of its output field. A number read into a
+// text field is written as SQLite writes it.
+int Convert(const RowVal& c, const DbOut& o, DbVal* v) {
+  switch (c.kind) {
+    case RowValKind::Whole: return DbVal_FromWhole(c.i, o.type, v);
+    case RowValKind::Real:
+      if (o.type == DbType::Text) {
+        char buf[48];
+        sqlite3_snprintf(sizeof buf, buf, "%!.15g", c.d);
+        return DbVal_FromText(buf, std::strlen(buf), false, o.type, v);
+      }
+      return DbVal_FromReal(c.d, o.type, v);
+    case RowValKind::Text: return DbVal_FromText(c.s, c.len, false, o.type, v);
+    case RowValKind::Null: break;
+  }
+  return DbVal_FromText(nullptr, 0, true, o.type, v);
+}
+
+void Keep(RowStore* rs, sqlite3_stmt* st, int ncol) {
+  Rows_Begin(rs);
+  for (int i = 0; i < ncol; ++i) {
+    RowVal v = Column(st, i);
+    switch (v.kind) {
+      case RowValKind::Null: Rows_PutNull(rs); break;
+      case RowValKind::Whole: Rows_PutWhole(rs, v.i); break;
+      case RowValKind::Real: Rows_PutReal(rs, v.d); break;
+      case RowValKind::Text: Rows_PutText(rs, v.s, v.len); break;
     }
   }
 }
@@ -196,6 +240,9 @@ struct Prepared {
   SqlShape shape;
   sqlite3_stmt* stmt = nullptr;
   std::vector<int> param;  // SQLite parameter index of each bind name
+  std::vector<unsigned char> seen;  // names bound by the current call
+  std::string source;   // the statement text as the caller gave it
+  std::string release;  // "RELEASE <savepoint>" after a "rollback  to"
   ~Prepared() { sqlite3_finalize(stmt); }
 };
 
@@ -213,19 +260,27 @@ int Prepare(sqlite3* db, const char* sql, std::unique_ptr<Prepared>* out) {
 }
 
 // Binds the inputs by name: every name of the text must be given, and no
-// name the text does not use.
+// name the text does not use. The callers give the names mostly in the
+// order of the text, so the name at the input's own place is tried first.
 int Bind(Prepared& p, const DbIn* in, int nin) {
   sqlite3_stmt* st = p.stmt;
-  sqlite3_clear_bindings(st);
-  std::vector<bool> seen(p.shape.names.size(), false);
+  const std::size_t names = p.shape.names.size();
+  if (static_cast<std::size_t>(nin) != names) return ORA_NOT_ALL_BOUND;
+  std::vector<unsigned char>& seen = p.seen;
+  seen.assign(names, 0);
   for (int k = 0; k < nin; ++k) {
     const DbIn& b = in[k];
-    int which = -1;
-    for (std::size_t n = 0; n < p.shape.names.size(); ++n) {
-      if (b.name != nullptr && p.shape.names[n] == b.name) which = static_cast<int>(n);
+    if (b.name == nullptr || b.value == nullptr) return ORA_NOT_ALL_BOUND;
+    std::size_t which = names;
+    if (static_cast<std::size_t>(k) < names && p.shape.names[k] == b.name) {
+      which = static_cast<std::size_t>(k);
+    } else {
+      for (std::size_t n = 0; n < names; ++n) {
+        if (p.shape.names[n] == b.name) which = n;
+      }
     }
-    if (which < 0 || seen[which] || b.value == nullptr) return ORA_NOT_ALL_BOUND;
-    seen[which] = true;
+    if (which == names || seen[which] != 0) return ORA_NOT_ALL_BOUND;
+    seen[which] = 1;
     int idx = p.param[which];
     int rc = SQLITE_OK;
     switch (b.type) {
@@ -237,9 +292,6 @@ int Bind(Prepared& p, const DbIn* in, int nin) {
         break;
     }
     if (rc != SQLITE_OK) return ORA_INTERNAL;
-  }
-  for (bool s : seen) {
-    if (!s) return ORA_NOT_ALL_BOUND;
   }
   return DB_OK;
 }
@@ -264,14 +316,11 @@ int OpenConnection(const char* path, int flags, sqlite3** out) {
 
 class SqliteDriver : public DbDriver {
  public:
-  SqliteDriver(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  explicit SqliteDriver(sqlite3* db) : db_(db) {}
 
   ~SqliteDriver() override {
-    cache_.clear();
-    for (Cursor& c : cursors_) {
-      c.prep.reset();
-      if (c.db != nullptr) sqlite3_close(c.db);
-    }
+    byText_.clear();
+    byPointer_.clear();
     sqlite3_close(db_);
   }
 
@@ -323,63 +372,77 @@ class SqliteDriver : public DbDriver {
       }
     }
     sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
     return st;
   }
 
+  // The cursor's rows are read whole here, on the session's connection, and
+  // kept in the cursor's store: the cursor delivers the rows of this moment
+  // whatever the session commits while it is open, and no read transaction
+  // stays open behind it, so the log of the file is checkpointed as the run
+  // goes on.
   int OpenCursor(int cursor, const char* sql, const DbIn* in, int nin) override {
     if (cursor < 0 || cursor >= CUR_COUNT) return ORA_INVALID_CURSOR;
     Cursor& c = cursors_[cursor];
     if (c.open) Finish(c);
-    if (c.db == nullptr) {
-      int st = OpenConnection(path_.c_str(), SQLITE_OPEN_READWRITE, &c.db);
-      if (st != DB_OK) return st;
-    }
-    if (c.prep == nullptr || c.sql != sql) {
-      c.prep.reset();
-      int st = Prepare(c.db, sql, &c.prep);
-      if (st != DB_OK) return st;
-      c.sql = sql;
-    }
-    if (c.prep->shape.hasInto) return ORA_SELECT_LIST;
-    int st = Bind(*c.prep, in, nin);
+    Prepared* p = nullptr;
+    int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
-    // The first row is stepped here, inside a read transaction of the
-    // cursor's own connection: the rows are those of this moment, whatever
-    // the session commits while the cursor is open.
-    int rc = sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return MapStatus(c.db, rc);
-    c.open = true;
-    rc = sqlite3_step(c.prep->stmt);
-    if (rc == SQLITE_ROW) {
-      c.status = DB_OK;
-    } else if (rc == SQLITE_DONE) {
-      c.status = DB_NOTFOUND;
-    } else {
-      st = MapStatus(c.db, rc);
-      Finish(c);
+    if (p->shape.hasInto) return ORA_SELECT_LIST;
+    st = Bind(*p, in, nin);
+    if (st != DB_OK) return st;
+    sqlite3_stmt* s = p->stmt;
+    const int ncol = sqlite3_column_count(s);
+    Rows_Clear(&c.rows);
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      st = MapStatus(db_, rc);
+      sqlite3_reset(s);
       return st;
     }
+    while (rc == SQLITE_ROW) {
+      Keep(&c.rows, s, ncol);
+      st = Rows_End(&c.rows);
+      if (st != DB_OK) {
+        sqlite3_reset(s);
+        Rows_Clear(&c.rows);
+        return st;
+      }
+      rc = sqlite3_step(s);
+    }
+    // A failure after some rows is what the fetch after them returns.
+    const int after = rc == SQLITE_DONE ? DB_NOTFOUND : MapStatus(db_, rc);
+    sqlite3_reset(s);
+    st = Rows_Finish(&c.rows, after);
+    if (st != DB_OK) {
+      Rows_Clear(&c.rows);
+      return st;
+    }
+    c.columns = ncol;
+    c.open = true;
     return DB_OK;
   }
 
   int FetchCursor(int cursor, const DbOut* out, int nout) override {
     if (cursor < 0 || cursor >= CUR_COUNT || !cursors_[cursor].open) return ORA_INVALID_CURSOR;
     Cursor& c = cursors_[cursor];
-    if (c.status != DB_OK) return c.status;
-    sqlite3_stmt* s = c.prep->stmt;
-    if (!DbVal_ValidOutputs(out, nout) || sqlite3_column_count(s) != nout) return ORA_SELECT_LIST;
-    int st = ConvertRow(s, out, nout);
+    int st = Rows_Peek(&c.rows);
     if (st != DB_OK) return st;
+    if (!DbVal_ValidOutputs(out, nout) || c.columns != nout) return ORA_SELECT_LIST;
+    st = Rows_Next(&c.rows);
+    if (st != DB_OK) return st;
+    if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
+    for (int i = 0; i < nout; ++i) {
+      st = Convert(c.rows.row[static_cast<std::size_t>(i)], out[i], &row_[i]);
+      if (st != DB_OK) return st;
+    }
     StoreRow(out, nout);
-    int rc = sqlite3_step(s);
-    c.status = rc == SQLITE_ROW ? DB_OK : rc == SQLITE_DONE ? DB_NOTFOUND : MapStatus(c.db, rc);
     return DB_OK;
   }
 
   int CloseCursor(int cursor) override {
     if (cursor < 0 || cursor >= CUR_COUNT || !cursors_[cursor].open) return ORA_INVALID_CURSOR;
-    return Finish(cursors_[cursor]);
+    Finish(cursors_[cursor]);
+    return DB_OK;
   }
 
   int Commit() override {
@@ -390,22 +453,30 @@ class SqliteDriver : public DbDriver {
 
  private:
   struct Cursor {
-    sqlite3* db = nullptr;
-    std::string sql;
-    std::unique_ptr<Prepared> prep;
     bool open = false;
-    int status = DB_NOTFOUND;  // what the next fetch returns
+    int columns = 0;
+    RowStore rows;
   };
 
+  // Statement texts are the program's constants: a text met before is found
+  // by its address (and confirmed by its content); a new address falls back
+  // to the text itself, so a text built at run time is prepared once too.
   int Lookup(const char* sql, Prepared** out) {
     if (sql == nullptr) return ORA_INVALID_SQL;
-    auto it = cache_.find(sql);
-    if (it == cache_.end()) {
+    auto hit = byPointer_.find(sql);
+    if (hit != byPointer_.end() && std::strcmp(hit->second->source.c_str(), sql) == 0) {
+      *out = hit->second;
+      return DB_OK;
+    }
+    auto it = byText_.find(sql);
+    if (it == byText_.end()) {
       std::unique_ptr<Prepared> p;
       int st = Prepare(db_, sql, &p);
       if (st != DB_OK) return st;
-      it = cache_.emplace(sql, std::move(p)).first;
+      p->source = sql;
+      it = byText_.emplace(sql, std::move(p)).first;
     }
+    byPointer_[sql] = it->second.get();
     *out = it->second.get();
     return DB_OK;
   }
@@ -417,24 +488,20 @@ class SqliteDriver : public DbDriver {
     int rc = sqlite3_step(p.stmt);
     sqlite3_reset(p.stmt);
     if (rc != SQLITE_DONE) return MapStatus(db_, rc);
-    std::string release = "RELEASE " + p.shape.savepoint;
-    rc = sqlite3_exec(db_, release.c_str(), nullptr, nullptr, nullptr);
+    if (p.release.empty()) p.release = "RELEASE " + p.shape.savepoint;
+    rc = sqlite3_exec(db_, p.release.c_str(), nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
   }
 
-  int Finish(Cursor& c) {
-    sqlite3_reset(c.prep->stmt);
-    sqlite3_clear_bindings(c.prep->stmt);
+  void Finish(Cursor& c) {
     c.open = false;
-    c.status = DB_NOTFOUND;
-    int rc = sqlite3_exec(c.db, "COMMIT", nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK ? DB_OK : MapStatus(c.db, rc);
+    Rows_Clear(&c.rows);
   }
 
   int ConvertRow(sqlite3_stmt* s, const DbOut* out, int nout) {
     if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
     for (int i = 0; i < nout; ++i) {
-      int st = Convert(s, i, out[i], &row_[i]);
+      int st = Convert(Column(s, i), out[i], &row_[i]);
       if (st != DB_OK) return st;
     }
     return DB_OK;
@@ -445,8 +512,8 @@ class SqliteDriver : public DbDriver {
   }
 
   sqlite3* db_;
-  std::string path_;
-  std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
+  std::unordered_map<std::string, std::unique_ptr<Prepared>> byText_;
+  std::unordered_map<const char*, Prepared*> byPointer_;
   Cursor cursors_[CUR_COUNT];
   std::vector<DbVal> row_;
 };
@@ -465,9 +532,11 @@ DbDriver* SqliteDriver_Open(const char* path, bool create, int* status) {
     *status = st;
     return nullptr;
   }
-  // WAL lets the cursors read their snapshot while the session writes, and
-  // lets other programs of the system read while the run writes.
-  int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  // WAL lets other programs of the system read while the run writes. The log
+  // is checkpointed as it fills (no read transaction of the session stays
+  // open), and cut back after a checkpoint should a reader have let it grow.
+  int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA journal_size_limit=16777216", nullptr, nullptr,
+                        nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     *status = MapStatus(db, rc);
@@ -475,5 +544,5 @@ DbDriver* SqliteDriver_Open(const char* path, bool create, int* status) {
     return nullptr;
   }
   *status = DB_OK;
-  return new SqliteDriver(db, path);
+  return new SqliteDriver(db);
 }
