@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/engine/DbStatus.h"
+#include "db/engine/DbTrace.h"
 #include "db/engine/DbValue.h"
 #include "db/engine/OraDate.h"
 #include "db/engine/RowStore.h"
@@ -108,7 +109,9 @@ void FnToday(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
-void RegisterFunctions(sqlite3* db) {
+}  // namespace
+
+void SqliteDriver_Functions(sqlite3* db) {
   const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "TO_CHAR", 2, det, nullptr, FnToChar, nullptr, nullptr);
   sqlite3_create_function(db, "TO_DATE", 2, det, nullptr, FnToDate, nullptr, nullptr);
@@ -117,6 +120,8 @@ void RegisterFunctions(sqlite3* db) {
   sqlite3_create_function(db, "WF_NOW", 0, SQLITE_UTF8, nullptr, FnNow, nullptr, nullptr);
   sqlite3_create_function(db, "WF_TODAY", 0, SQLITE_UTF8, nullptr, FnToday, nullptr, nullptr);
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Status mapping.
@@ -242,6 +247,8 @@ struct Prepared {
   std::vector<int> param;  // SQLite parameter index of each bind name
   std::vector<unsigned char> seen;  // names bound by the current call
   std::string source;   // the statement text as the caller gave it
+  std::string text;     // the text as SQLite runs it
+  uint32_t id = 0;      // number in the benchmark's trace
   std::string release;  // "RELEASE <savepoint>" after a "rollback  to"
   ~Prepared() { sqlite3_finalize(stmt); }
 };
@@ -249,8 +256,8 @@ struct Prepared {
 int Prepare(sqlite3* db, const char* sql, std::unique_ptr<Prepared>* out) {
   auto p = std::make_unique<Prepared>();
   if (!Sql_Parse(sql, &p->shape)) return ORA_INVALID_SQL;
-  std::string text = Dialect(p->shape);
-  int rc = sqlite3_prepare_v3(db, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p->stmt, nullptr);
+  p->text = Dialect(p->shape);
+  int rc = sqlite3_prepare_v3(db, p->text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p->stmt, nullptr);
   if (rc != SQLITE_OK) return MapStatus(db, rc);
   for (const std::string& name : p->shape.names) {
     p->param.push_back(sqlite3_bind_parameter_index(p->stmt, (":" + name).c_str()));
@@ -262,10 +269,11 @@ int Prepare(sqlite3* db, const char* sql, std::unique_ptr<Prepared>* out) {
 // Binds the inputs by name: every name of the text must be given, and no
 // name the text does not use. The callers give the names mostly in the
 // order of the text, so the name at the input's own place is tried first.
-int Bind(Prepared& p, const DbIn* in, int nin) {
+int Bind(Prepared& p, const DbIn* in, int nin, DbTrace* trace) {
   sqlite3_stmt* st = p.stmt;
   const std::size_t names = p.shape.names.size();
   if (static_cast<std::size_t>(nin) != names) return ORA_NOT_ALL_BOUND;
+  if (trace != nullptr) Trace_Run(trace, p.id, nin);
   std::vector<unsigned char>& seen = p.seen;
   seen.assign(names, 0);
   for (int k = 0; k < nin; ++k) {
@@ -291,6 +299,18 @@ int Bind(Prepared& p, const DbIn* in, int nin) {
         rc = sqlite3_bind_text(st, idx, static_cast<const char*>(b.value), -1, SQLITE_TRANSIENT);
         break;
     }
+    if (trace != nullptr) {
+      switch (b.type) {
+        case DbType::Int16: Trace_Whole(trace, idx, *static_cast<const int16_t*>(b.value)); break;
+        case DbType::Int32: Trace_Whole(trace, idx, *static_cast<const int32_t*>(b.value)); break;
+        case DbType::Double: Trace_Real(trace, idx, *static_cast<const double*>(b.value)); break;
+        case DbType::Text: {
+          const char* s = static_cast<const char*>(b.value);
+          Trace_Text(trace, idx, s, std::strlen(s));
+          break;
+        }
+      }
+    }
     if (rc != SQLITE_OK) return ORA_INTERNAL;
   }
   return DB_OK;
@@ -307,7 +327,7 @@ int OpenConnection(const char* path, int flags, sqlite3** out) {
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, SQLITE_BUSY_TIMEOUT_MS);
-  RegisterFunctions(db);
+  SqliteDriver_Functions(db);
   *out = db;
   return DB_OK;
 }
@@ -316,12 +336,13 @@ int OpenConnection(const char* path, int flags, sqlite3** out) {
 
 class SqliteDriver : public DbDriver {
  public:
-  explicit SqliteDriver(sqlite3* db) : db_(db) {}
+  explicit SqliteDriver(sqlite3* db) : db_(db), trace_(Trace_Open()) {}
 
   ~SqliteDriver() override {
     byText_.clear();
     byPointer_.clear();
     sqlite3_close(db_);
+    Trace_Close(trace_);
   }
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
@@ -337,7 +358,7 @@ class SqliteDriver : public DbDriver {
         !DbVal_ValidOutputs(out, nout))
       return ORA_SELECT_LIST;
     if (nout > 0 && sqlite3_column_count(p->stmt) != nout) return ORA_SELECT_LIST;
-    st = Bind(*p, in, nin);
+    st = Bind(*p, in, nin, trace_);
     if (st != DB_OK) return st;
 
     sqlite3_stmt* s = p->stmt;
@@ -388,7 +409,7 @@ class SqliteDriver : public DbDriver {
     int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
     if (p->shape.hasInto) return ORA_SELECT_LIST;
-    st = Bind(*p, in, nin);
+    st = Bind(*p, in, nin, trace_);
     if (st != DB_OK) return st;
     sqlite3_stmt* s = p->stmt;
     const int ncol = sqlite3_column_count(s);
@@ -447,6 +468,7 @@ class SqliteDriver : public DbDriver {
 
   int Commit() override {
     if (sqlite3_get_autocommit(db_)) return DB_OK;
+    if (trace_ != nullptr) Trace_Command(trace_, "COMMIT");
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
   }
@@ -474,6 +496,10 @@ class SqliteDriver : public DbDriver {
       int st = Prepare(db_, sql, &p);
       if (st != DB_OK) return st;
       p->source = sql;
+      if (trace_ != nullptr) {
+        p->id = ++traced_;
+        Trace_Prepare(trace_, p->id, p->text.data(), p->text.size());
+      }
       it = byText_.emplace(sql, std::move(p)).first;
     }
     byPointer_[sql] = it->second.get();
@@ -485,10 +511,12 @@ class SqliteDriver : public DbDriver {
   // transaction the savepoint opened does not stay open (and hold the file)
   // after a failed write.
   int RollbackTo(Prepared& p) {
+    if (trace_ != nullptr) Trace_Run(trace_, p.id, 0);
     int rc = sqlite3_step(p.stmt);
     sqlite3_reset(p.stmt);
     if (rc != SQLITE_DONE) return MapStatus(db_, rc);
     if (p.release.empty()) p.release = "RELEASE " + p.shape.savepoint;
+    if (trace_ != nullptr) Trace_Command(trace_, p.release.c_str());
     rc = sqlite3_exec(db_, p.release.c_str(), nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
   }
@@ -512,6 +540,8 @@ class SqliteDriver : public DbDriver {
   }
 
   sqlite3* db_;
+  DbTrace* trace_;
+  uint32_t traced_ = 0;
   std::unordered_map<std::string, std::unique_ptr<Prepared>> byText_;
   std::unordered_map<const char*, Prepared*> byPointer_;
   Cursor cursors_[CUR_COUNT];

@@ -8,6 +8,12 @@
 // absolute). With create, a missing file is created; otherwise it must exist.
 DbDriver* SqliteDriver_Open(const char* path, bool create, int* status);
 
+// Registers the Oracle functions the statements use as SQLite runs them
+// (TO_CHAR, TO_DATE, CONCAT and the driver's own date helpers) on a
+// connection.
+struct sqlite3;
+void SqliteDriver_Functions(sqlite3* db);
+
 // Milliseconds a statement waits for another program's write lock before it
 // fails with ORA_RESOURCE_BUSY.
 constexpr int SQLITE_BUSY_TIMEOUT_MS = 5000;

@@ -1,0 +1,28 @@
+// welfrast-bench: the batch measured on a generated workload against a raw
+// replay of its own statements through the engine's interface.
+#pragma once
+
+#include <string>
+
+#include "db/engine/Schema.h"
+
+struct BenchCounts {
+  long rows = 0;     // work rows
+  long closed = 0;   // of those, closed
+  long markers = 0;  // NZS markers
+};
+
+// Creates the tables and fills them on the session's driver: `rows` work
+// rows for `seed`. Returns 0 or the first failing status.
+int Bench_Fill(SchemaEngine engine, long rows, unsigned long long seed, BenchCounts* counts);
+
+// Closed work rows, and of those the rows the batch evaluated, on the
+// session's driver.
+int Bench_Evaluated(long* closed, long* evaluated);
+
+// Replays a statement trace on a SQLite file or a PostgreSQL service through
+// the engine's own interface; the seconds it took, or a negative value on a
+// failure (message in *error).
+double Bench_ReplaySqlite(const char* dbFile, const char* trace, std::string* error);
+double Bench_ReplayPg(const char* service, const char* login, const char* password, const char* trace,
+                      std::string* error);
