@@ -160,7 +160,7 @@ TEST_P(PgDriverTest, ServerStatusCodes) {
   EXPECT_TRUE(engine_->NoOpenTransaction());
 }
 
-TEST_P(PgDriverTest, CursorRowsComeFromTheServerInBatches) {
+TEST_P(PgDriverTest, CursorRowsAreTakenAtOpenWithoutATransactionLeftOnTheServer) {
   engine_->Exec("create table R (N integer); insert into R select g from generate_series(1, 1000) g");
   const char* sql = "select N  from R where N>=:b0 order by N";
   int32_t lo = 1;
@@ -169,15 +169,25 @@ TEST_P(PgDriverTest, CursorRowsComeFromTheServerInBatches) {
   int32_t n = 0;
   DbOut out[] = {DbOutInt(n)};
   ASSERT_EQ(Db_Fetch(CUR_MRK_KNG, out), 0);
-  // The cursor's connection waits in its snapshot, the rest of the rows
-  // still on the server.
+  // The open cursor holds no snapshot on the server: no session of the
+  // program waits in a transaction, and a single connection serves it.
   EXPECT_EQ(engine_->Value("select count(*) from pg_stat_activity where datname=current_database() and "
-                           "state='idle in transaction' and query like 'FETCH " +
-                           std::to_string(PG_FETCH_ROWS) + " FROM %'"),
+                           "state like 'idle in transaction%'"),
+            "0");
+  EXPECT_EQ(engine_->Value("select count(*) from pg_stat_activity where datname=current_database() and "
+                           "application_name='welfrast'"),
             "1");
+  // Rows deleted meanwhile are still delivered as they were at the open.
+  engine_->Exec("delete from R where N > 500");
   long sum = n;
-  while (Db_Fetch(CUR_MRK_KNG, out) == 0) sum += n;
+  int rows = 1;
+  while (Db_Fetch(CUR_MRK_KNG, out) == 0) {
+    sum += n;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 1000);
   EXPECT_EQ(sum, 500500);
+  EXPECT_EQ(Db_Fetch(CUR_MRK_KNG, out), DB_NOTFOUND);
   EXPECT_EQ(Db_Close(CUR_MRK_KNG), 0);
   EXPECT_TRUE(engine_->NoOpenTransaction());
 }

@@ -3,7 +3,12 @@
 // against every engine in DriverTest.cpp.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "DbFixture.h"
 #include "db/engine/DbDriver.h"
@@ -62,4 +67,51 @@ TEST(SqliteConnect, RefusesAMissingOrForeignFile) {
   std::fclose(f);
   EXPECT_EQ(Db_OpenDriver(("sqlite:" + foreign).c_str(), "", "", &st), nullptr);
   EXPECT_EQ(st, ORA_CORRUPT);
+}
+
+// The session commits far more than the log's checkpoint size while a cursor
+// is open: the log is checkpointed as it goes (the open cursor holds no read
+// transaction), and the cursor still delivers its rows as of its open.
+TEST(SqliteCursor, AnOpenCursorDoesNotKeepTheLogFromBeingCheckpointed) {
+  TempDir dir;
+  const std::string file = dir.path() + "/wal.db";
+  int st = 0;
+  std::unique_ptr<DbDriver> db(Db_OpenDriver(("sqlite:" + file).c_str(), "", "", &st, DB_OPEN_CREATE));
+  ASSERT_NE(db, nullptr) << st;
+  DbDriver* previous = Db_Install(db.get());
+  ASSERT_EQ(Db_Exec("create table W (K INTEGER NOT NULL, S TEXT, primary key (K))", nullptr, 0), 0);
+  for (int32_t k = 1; k <= 3; ++k) {
+    DbIn in[] = {DbInInt("b0", k), DbInTxt("b1", "before")};
+    ASSERT_EQ(Db_Write("savepoint W_Sp", "insert into W (K,S) values (:b0,:b1)", "rollback  to W_Sp", in), 0);
+  }
+  int32_t lo = 0;
+  DbIn open[] = {DbInInt("b0", lo)};
+  ASSERT_EQ(Db_Open(CUR_MRK_KNG, "select K ,S  from W where K>:b0 order by K", open), 0);
+
+  // 1,200 commits of about 6 kB each: some 30 MB of log without a
+  // checkpoint, about 4 MB with one.
+  const std::string big(6000, 'w');
+  long long largest = 0;
+  for (int32_t k = 100; k < 1300; ++k) {
+    DbIn in[] = {DbInInt("b0", k), DbInTxt("b1", big.c_str())};
+    ASSERT_EQ(Db_Write("savepoint W_Sp", "insert into W (K,S) values (:b0,:b1)", "rollback  to W_Sp", in), 0);
+    struct stat s {};
+    if (stat((file + "-wal").c_str(), &s) == 0) largest = std::max<long long>(largest, s.st_size);
+  }
+  DbIn first[] = {DbInInt("b0", lo)};
+  ASSERT_EQ(Db_Write("savepoint W_Sp", "delete  from W  where K>:b0", "rollback  to W_Sp", first), 0);
+  EXPECT_GT(largest, 0);
+  EXPECT_LT(largest, 8LL * 1024 * 1024);
+
+  int32_t k = 0;
+  char s[8] = "";
+  DbOut out[] = {DbOutInt(k), DbOutTxt(s)};
+  for (int32_t want = 1; want <= 3; ++want) {
+    ASSERT_EQ(Db_Fetch(CUR_MRK_KNG, out), 0);
+    EXPECT_EQ(k, want);
+    EXPECT_STREQ(s, "before");
+  }
+  EXPECT_EQ(Db_Fetch(CUR_MRK_KNG, out), DB_NOTFOUND);
+  EXPECT_EQ(Db_Close(CUR_MRK_KNG), 0);
+  Db_Install(previous);
 }

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "db/engine/DbStatus.h"
+#include "db/engine/DbTrace.h"
 #include "db/engine/DbValue.h"
 #include "db/engine/OraDate.h"
 #include "db/engine/PgDialect.h"
+#include "db/engine/RowStore.h"
 
 namespace {
 
@@ -83,8 +86,9 @@ std::string Number(const DbIn& b) {
       double d = *static_cast<const double*>(b.value);
       if (std::isnan(d)) return "NaN";
       if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-      std::snprintf(buf, sizeof buf, "%.17g", d);
-      return buf;
+      // The shortest text that reads back as the same double.
+      auto res = std::to_chars(buf, buf + sizeof buf, d);
+      return std::string(buf, res.ptr);
     }
     case DbType::Text: break;
   }
@@ -108,8 +112,12 @@ int BindParams(const PgStatement& p, const DbIn* in, int nin, Bound* b) {
   for (int k = 0; k < nin; ++k) {
     const DbIn& v = in[k];
     int which = -1;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (v.name != nullptr && p.shape.names[i] == v.name) which = static_cast<int>(i);
+    if (v.name != nullptr && static_cast<std::size_t>(k) < n && p.shape.names[static_cast<std::size_t>(k)] == v.name) {
+      which = k;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (v.name != nullptr && p.shape.names[i] == v.name) which = static_cast<int>(i);
+      }
     }
     if (which < 0 || byName[which] != nullptr || v.value == nullptr) return ORA_NOT_ALL_BOUND;
     byName[which] = &v;
@@ -202,7 +210,7 @@ int ConnectFailure(PGconn* conn, const ConnParams& p) {
   return ORA_LOGON_DENIED;
 }
 
-int Connect(const ConnParams& p, bool forCursor, PGconn** out) {
+int Connect(const ConnParams& p, PGconn** out) {
   PGconn* conn = ConnectRaw(p, false, nullptr);
   if (conn == nullptr) return ORA_NO_MEMORY;
   if (PQstatus(conn) != CONNECTION_OK) {
@@ -212,11 +220,9 @@ int Connect(const ConnParams& p, bool forCursor, PGconn** out) {
   }
   PQsetNoticeProcessor(conn, Quiet, nullptr);
   // A lock held by another session makes a statement wait, but not for ever;
-  // numbers come back exactly, timestamps as 'YYYY-MM-DD HH:MM:SS'. A
-  // cursor's connection idles in its transaction while the caller works.
+  // numbers come back exactly, timestamps as 'YYYY-MM-DD HH:MM:SS'.
   std::string setup = "SET lock_timeout = " + std::to_string(PG_LOCK_TIMEOUT_MS) +
                       "; SET extra_float_digits = 3; SET DateStyle = 'ISO, YMD'";
-  if (forCursor) setup += "; SET idle_in_transaction_session_timeout = 0";
   int st = Simple(conn, setup);
   if (st != DB_OK) {
     PQfinish(conn);
@@ -226,11 +232,17 @@ int Connect(const ConnParams& p, bool forCursor, PGconn** out) {
   return DB_OK;
 }
 
-// A connection and the statements prepared on it.
+// The session's connection and the statements prepared on it: each
+// statement once per signature of its values' types.
 struct PgConn {
   PGconn* conn = nullptr;
-  std::unordered_map<std::string, std::string> prepared;  // key -> statement name
+  struct Named {
+    std::string signature;
+    std::string name;
+  };
+  std::unordered_map<const PgStatement*, std::vector<Named>> prepared;
   int next = 0;
+  DbTrace* trace = nullptr;
 
   ~PgConn() { Drop(); }
   void Drop() {
@@ -241,18 +253,53 @@ struct PgConn {
   bool Alive() const { return conn != nullptr && PQstatus(conn) == CONNECTION_OK; }
   PGTransactionStatusType Tx() const { return PQtransactionStatus(conn); }
 
-  // Prepares `text` once under `key` and runs it with the bound values.
-  int Run(const std::string& key, const std::string& text, const Bound& b, SqlKind kind, PgResult* out) {
-    int n = static_cast<int>(b.values.size());
-    auto it = prepared.find(key);
-    if (it == prepared.end()) {
-      std::string name = "wf_" + std::to_string(++next);
-      PgResult r(PQprepare(conn, name.c_str(), text.c_str(), n, b.types.data()));
-      int st = MapResult(conn, r.get(), kind);
-      if (st != DB_OK) return st;
-      it = prepared.emplace(key, name).first;
+  // The name `p` is prepared under for the values of `b`, prepared now when
+  // new; 0 or the status of the prepare.
+  int Prepared(const PgStatement* p, const Bound& b, SqlKind kind, const std::string** name) {
+    std::vector<Named>& names = prepared[p];
+    for (const Named& n : names) {
+      if (n.signature == b.signature) {
+        *name = &n.name;
+        return DB_OK;
+      }
     }
-    out->reset(PQexecPrepared(conn, it->second.c_str(), n, b.values.data(), nullptr, nullptr, 0));
+    int n = static_cast<int>(b.values.size());
+    std::string nm = std::string(1, 'w').append("f_").append(std::to_string(++next));
+    PgResult r(PQprepare(conn, nm.c_str(), p->text.c_str(), n, b.types.data()));
+    int st = MapResult(conn, r.get(), kind);
+    if (st != DB_OK) return st;
+    if (trace != nullptr) {
+      Trace_Prepare(trace, static_cast<uint32_t>(next), p->text.data(), p->text.size());
+      std::vector<uint32_t> oids(b.types.begin(), b.types.end());
+      Trace_Types(trace, static_cast<uint32_t>(next), oids.data(), n);
+    }
+    names.push_back({b.signature, nm});
+    *name = &names.back().name;
+    return DB_OK;
+  }
+
+  void TraceRun(const std::string& name, const Bound& b) {
+    if (trace == nullptr) return;
+    int n = static_cast<int>(b.values.size());
+    Trace_Run(trace, static_cast<uint32_t>(std::atoi(name.c_str() + 3)), n);
+    for (int k = 0; k < n; ++k) {
+      if (b.values[static_cast<std::size_t>(k)] == nullptr) {
+        Trace_Null(trace, k + 1);
+      } else {
+        const std::string& t = b.text[static_cast<std::size_t>(k)];
+        Trace_Text(trace, k + 1, t.data(), t.size());
+      }
+    }
+  }
+
+  // Runs `p` with the bound values.
+  int Run(const PgStatement* p, const Bound& b, SqlKind kind, PgResult* out) {
+    const std::string* name = nullptr;
+    int st = Prepared(p, b, kind, &name);
+    if (st != DB_OK) return st;
+    TraceRun(*name, b);
+    out->reset(PQexecPrepared(conn, name->c_str(), static_cast<int>(b.values.size()), b.values.data(), nullptr,
+                              nullptr, 0));
     return MapResult(conn, out->get(), kind);
   }
 };
@@ -261,7 +308,14 @@ struct PgConn {
 
 class PgDriver : public DbDriver {
  public:
-  PgDriver(PGconn* conn, ConnParams params) : params_(std::move(params)) { main_.conn = conn; }
+  PgDriver(PGconn* conn, ConnParams params) : params_(std::move(params)) {
+    main_.conn = conn;
+    main_.trace = Trace_Open();
+  }
+  ~PgDriver() override {
+    main_.Drop();
+    Trace_Close(main_.trace);
+  }
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
     if (!main_.Alive()) return ORA_NOT_CONNECTED;
@@ -277,112 +331,82 @@ class PgDriver : public DbDriver {
     if (p->shape.hasInto != (nout > 0) || (p->shape.hasInto && p->shape.outputs != nout) ||
         !DbVal_ValidOutputs(out, nout))
       return ORA_SELECT_LIST;
-    Bound b;
+    Bound& b = bound_;
     st = BindParams(*p, in, nin, &b);
     if (st != DB_OK) return st;
 
-    Sync();
-    // Inside a transaction a failed statement must not take the transaction
-    // down with it: it is undone to the savepoint just set by the caller, or
-    // to one the driver sets around it. Outside one it commits by itself.
-    enum { NONE, CALLERS, OWN } guard = NONE;
-    if (main_.Tx() != PQTRANS_IDLE) {
-      if (justSaved_ && !sps_.empty()) {
-        guard = CALLERS;
-      } else {
-        st = Simple(main_.conn, std::string("SAVEPOINT ") + STMT_SAVEPOINT);
-        if (st != DB_OK) return Repair(st);
-        guard = OWN;
-      }
-    }
-    justSaved_ = false;
+    Guard guard = NONE;
+    st = GuardBegin(&guard);
+    if (st != DB_OK) return st;
 
     PgResult r;
     if (p->shape.kind == SqlKind::Other && p->source.empty()) {
       // Statements of the operators' tools (definitions): no values, run as
       // they are.
+      if (main_.trace != nullptr) Trace_Command(main_.trace, p->text.c_str());
       r.reset(PQexec(main_.conn, p->text.c_str()));
       st = MapResult(main_.conn, r.get(), p->shape.kind);
     } else {
-      st = main_.Run(std::string(sql) + '\x1f' + b.signature, p->text, b, p->shape.kind, &r);
+      st = main_.Run(p, b, p->shape.kind, &r);
     }
     if (st == DB_OK) st = Evaluate(r.get(), p->shape.kind, out, nout);
-
-    if (main_.Alive()) {
-      bool aborted = main_.Tx() == PQTRANS_INERROR;
-      if (guard == CALLERS && aborted) Simple(main_.conn, "ROLLBACK TO SAVEPOINT " + sps_.back());
-      if (guard == OWN) {
-        std::string sp = STMT_SAVEPOINT;
-        Simple(main_.conn, aborted ? "ROLLBACK TO SAVEPOINT " + sp + "; RELEASE SAVEPOINT " + sp
-                                   : "RELEASE SAVEPOINT " + sp);
-      }
-    }
+    GuardEnd(guard);
     return Repair(st);
   }
 
+  // The cursor's rows are read whole at its open, on the session's
+  // connection, in one statement (its own snapshot), and kept in the
+  // cursor's store: the cursor delivers the rows of this moment whatever the
+  // session commits while it is open, and costs one round trip.
   int OpenCursor(int cursor, const char* sql, const DbIn* in, int nin) override {
     if (cursor < 0 || cursor >= CUR_COUNT) return ORA_INVALID_CURSOR;
+    if (!main_.Alive()) return ORA_NOT_CONNECTED;
     Cursor& c = cursors_[cursor];
     if (c.open) Finish(c);
     PgStatement* p = nullptr;
     int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
     if (p->shape.hasInto) return ORA_SELECT_LIST;
-    Bound b;
+    Bound& b = bound_;
     st = BindParams(*p, in, nin, &b);
     if (st != DB_OK) return st;
-    if (!c.pg.Alive()) {
-      c.pg.Drop();
-      st = Connect(params_, true, &c.pg.conn);
-      if (st != DB_OK) return st;
-    }
-    // The cursor's own connection reads in a snapshot taken now, whatever the
-    // session commits while the cursor is open, and takes the rows from the
-    // server a batch at a time.
-    st = Simple(c.pg.conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+
+    Guard guard = NONE;
+    st = GuardBegin(&guard);
     if (st != DB_OK) return st;
-    PgResult r;
-    st = c.pg.Run(std::string("C\x1f") + sql + '\x1f' + b.signature, "DECLARE wf_cursor NO SCROLL CURSOR FOR " + p->text,
-                  b, SqlKind::Select, &r);
-    // The first batch is read here, so that a failing select fails its open.
-    if (st == DB_OK) st = NextBatch(c);
+    st = ReadAll(c, p, b);
+    GuardEnd(guard);
+    st = Repair(st);
     if (st != DB_OK) {
-      if (c.pg.Alive()) Simple(c.pg.conn, "ROLLBACK");
-      c.batch.reset();
+      Rows_Clear(&c.rows);
       return st;
     }
     c.open = true;
-    c.status = DB_OK;
     return DB_OK;
   }
 
   int FetchCursor(int cursor, const DbOut* out, int nout) override {
     if (cursor < 0 || cursor >= CUR_COUNT || !cursors_[cursor].open) return ORA_INVALID_CURSOR;
     Cursor& c = cursors_[cursor];
-    if (c.status != DB_OK) return c.status;
-    if (c.row >= PQntuples(c.batch.get())) {
-      if (c.last) return DB_NOTFOUND;
-      int st = NextBatch(c);
-      if (st != DB_OK) {
-        c.status = st;
-        return st;
-      }
-      if (PQntuples(c.batch.get()) == 0) return DB_NOTFOUND;
-    }
-    if (!DbVal_ValidOutputs(out, nout) || PQnfields(c.batch.get()) != nout) return ORA_SELECT_LIST;
+    int st = Rows_Peek(&c.rows);
+    if (st != DB_OK) return st;
+    if (!DbVal_ValidOutputs(out, nout) || c.columns != nout) return ORA_SELECT_LIST;
+    st = Rows_Next(&c.rows);
+    if (st != DB_OK) return st;
     if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
     for (int i = 0; i < nout; ++i) {
-      int st = Convert(c.batch.get(), c.row, i, out[i], &row_[i]);
+      const RowVal& v = c.rows.row[static_cast<std::size_t>(i)];
+      st = DbVal_FromText(v.s, v.len, v.kind == RowValKind::Null, out[i].type, &row_[i]);
       if (st != DB_OK) return st;
     }
     for (int i = 0; i < nout; ++i) DbVal_Store(out[i], row_[i]);
-    ++c.row;
     return DB_OK;
   }
 
   int CloseCursor(int cursor) override {
     if (cursor < 0 || cursor >= CUR_COUNT || !cursors_[cursor].open) return ORA_INVALID_CURSOR;
-    return Finish(cursors_[cursor]);
+    Finish(cursors_[cursor]);
+    return DB_OK;
   }
 
   int Commit() override {
@@ -391,6 +415,7 @@ class PgDriver : public DbDriver {
     PGTransactionStatusType tx = main_.Tx();
     if (tx == PQTRANS_IDLE) return DB_OK;
     if (tx == PQTRANS_INERROR) return Repair(ORA_INTERNAL);
+    if (main_.trace != nullptr) Trace_Command(main_.trace, "COMMIT");
     PgResult r(PQexec(main_.conn, "COMMIT"));
     int st = MapResult(main_.conn, r.get());
     // A transaction the server had aborted answers COMMIT with ROLLBACK.
@@ -401,22 +426,112 @@ class PgDriver : public DbDriver {
 
  private:
   struct Cursor {
-    PgConn pg;
     bool open = false;
-    PgResult batch;
-    int row = 0;
-    bool last = false;    // the batch held is the last one
-    int status = DB_OK;   // a failed batch: what every further fetch returns
+    int columns = 0;
+    RowStore rows;
   };
 
+  // Inside a transaction a failed statement must not take the transaction
+  // down with it: it is undone to the savepoint just set by the caller, or
+  // to one the driver sets around it. Outside one it commits by itself.
+  enum Guard { NONE, CALLERS, OWN };
+
+  int GuardBegin(Guard* guard) {
+    Sync();
+    *guard = NONE;
+    if (main_.Tx() != PQTRANS_IDLE) {
+      if (justSaved_ && !sps_.empty()) {
+        *guard = CALLERS;
+      } else {
+        int st = Cmd(std::string("SAVEPOINT ") + STMT_SAVEPOINT);
+        if (st != DB_OK) return Repair(st);
+        *guard = OWN;
+      }
+    }
+    justSaved_ = false;
+    return DB_OK;
+  }
+
+  void GuardEnd(Guard guard) {
+    if (!main_.Alive()) return;
+    bool aborted = main_.Tx() == PQTRANS_INERROR;
+    if (guard == CALLERS && aborted) Cmd("ROLLBACK TO SAVEPOINT " + sps_.back());
+    if (guard == OWN) {
+      std::string sp = STMT_SAVEPOINT;
+      Cmd(aborted ? "ROLLBACK TO SAVEPOINT " + sp + "; RELEASE SAVEPOINT " + sp : "RELEASE SAVEPOINT " + sp);
+    }
+  }
+
+  // A command of the driver's own on the session's connection.
+  int Cmd(const std::string& sql) {
+    if (main_.trace != nullptr) Trace_Command(main_.trace, sql.c_str());
+    return Simple(main_.conn, sql);
+  }
+
+  // Runs the cursor's select and stores its rows as they arrive, one at a
+  // time. A failure before the first row fails the open; one after some
+  // rows is what the fetch after them returns.
+  int ReadAll(Cursor& c, const PgStatement* p, const Bound& b) {
+    Rows_Clear(&c.rows);
+    const std::string* name = nullptr;
+    int st = main_.Prepared(p, b, SqlKind::Select, &name);
+    if (st != DB_OK) return st;
+    main_.TraceRun(*name, b);
+    if (PQsendQueryPrepared(main_.conn, name->c_str(), static_cast<int>(b.values.size()), b.values.data(), nullptr,
+                            nullptr, 0) == 0)
+      return MapResult(main_.conn, nullptr, SqlKind::Select);
+    PQsetSingleRowMode(main_.conn);
+    int after = DB_NOTFOUND;
+    bool any = false;
+    int columns = -1;
+    int io = DB_OK;
+    for (;;) {
+      PgResult r(PQgetResult(main_.conn));
+      if (r == nullptr) break;
+      ExecStatusType rs = PQresultStatus(r.get());
+      if (rs == PGRES_SINGLE_TUPLE) {
+        columns = PQnfields(r.get());
+        if (io != DB_OK) continue;
+        Rows_Begin(&c.rows);
+        for (int k = 0; k < columns; ++k) {
+          if (PQgetisnull(r.get(), 0, k)) {
+            Rows_PutNull(&c.rows);
+          } else {
+            Rows_PutText(&c.rows, PQgetvalue(r.get(), 0, k), static_cast<std::size_t>(PQgetlength(r.get(), 0, k)));
+          }
+        }
+        io = Rows_End(&c.rows);
+        any = true;
+      } else if (rs == PGRES_TUPLES_OK) {
+        columns = PQnfields(r.get());
+      } else {
+        after = MapResult(main_.conn, r.get(), SqlKind::Select);
+      }
+    }
+    if (io != DB_OK) return io;
+    if (!any && after != DB_NOTFOUND) return after;
+    if (PQstatus(main_.conn) != CONNECTION_OK) return ORA_NOT_CONNECTED;
+    c.columns = columns;
+    return Rows_Finish(&c.rows, after);
+  }
+
+  // Statement texts are the program's constants: a text met before is found
+  // by its address (and confirmed by its content); a new address falls back
+  // to the text itself.
   int Lookup(const char* sql, PgStatement** out) {
     if (sql == nullptr) return ORA_INVALID_SQL;
+    auto hit = byPointer_.find(sql);
+    if (hit != byPointer_.end() && std::strcmp(hit->second.first->c_str(), sql) == 0) {
+      *out = hit->second.second;
+      return DB_OK;
+    }
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
       auto p = std::make_unique<PgStatement>();
       if (!Pg_Translate(sql, p.get())) return ORA_INVALID_SQL;
       it = cache_.emplace(sql, std::move(p)).first;
     }
+    byPointer_[sql] = {&it->first, it->second.get()};
     *out = it->second.get();
     return DB_OK;
   }
@@ -430,20 +545,20 @@ class PgDriver : public DbDriver {
     int st = Repair(DB_OK);
     if (st != DB_OK) return st;
     if (main_.Tx() == PQTRANS_IDLE) {
-      st = Simple(main_.conn, "BEGIN");
+      st = Cmd("BEGIN");
       if (st != DB_OK) return st;
       ClearTx();
       bareStart_ = true;
     } else {
       int i = Find(name);
       if (i >= 0) {
-        st = Simple(main_.conn, "RELEASE SAVEPOINT " + name);
+        st = Cmd("RELEASE SAVEPOINT " + name);
         if (st != DB_OK) return Repair(st);
         if (i == 0) bareStart_ = false;
         sps_.resize(static_cast<std::size_t>(i));
       }
     }
-    st = Simple(main_.conn, "SAVEPOINT " + name);
+    st = Cmd("SAVEPOINT " + name);
     if (st != DB_OK) return Repair(st);
     sps_.push_back(name);
     justSaved_ = true;
@@ -461,11 +576,11 @@ class PgDriver : public DbDriver {
     int i = Find(name);
     if (i < 0) return Repair(ORA_NO_SAVEPOINT);
     if (i == 0 && bareStart_) {
-      int st = Simple(main_.conn, "ROLLBACK");
+      int st = Cmd("ROLLBACK");
       ClearTx();
       return st;
     }
-    int st = Simple(main_.conn, "ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name);
+    int st = Cmd("ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name);
     if (st != DB_OK) return Repair(st);
     sps_.resize(static_cast<std::size_t>(i));
     return DB_OK;
@@ -494,10 +609,10 @@ class PgDriver : public DbDriver {
   int Repair(int st) {
     if (!main_.Alive()) return st == DB_OK ? ORA_NOT_CONNECTED : st;
     if (main_.Tx() == PQTRANS_INERROR && !sps_.empty()) {
-      Simple(main_.conn, "ROLLBACK TO SAVEPOINT " + sps_.back());
+      Cmd("ROLLBACK TO SAVEPOINT " + sps_.back());
     }
     if (main_.Tx() == PQTRANS_INERROR) {
-      Simple(main_.conn, "ROLLBACK");
+      Cmd("ROLLBACK");
       ClearTx();
     }
     Sync();
@@ -523,35 +638,18 @@ class PgDriver : public DbDriver {
     return DB_OK;
   }
 
-  int NextBatch(Cursor& c) {
-    c.batch.reset(PQexec(c.pg.conn, ("FETCH " + std::to_string(PG_FETCH_ROWS) + " FROM wf_cursor").c_str()));
-    c.row = 0;
-    int st = MapResult(c.pg.conn, c.batch.get(), SqlKind::Select);
-    if (st != DB_OK) {
-      c.batch.reset();
-      c.last = true;
-      return st;
-    }
-    c.last = PQntuples(c.batch.get()) < PG_FETCH_ROWS;
-    return DB_OK;
-  }
-
-  int Finish(Cursor& c) {
+  void Finish(Cursor& c) {
     c.open = false;
-    c.batch.reset();
-    c.row = 0;
-    c.last = false;
-    c.status = DB_OK;
-    if (!c.pg.Alive()) return ORA_NOT_CONNECTED;
-    // Reading only: ending the transaction closes the cursor.
-    return Simple(c.pg.conn, c.pg.Tx() == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
+    Rows_Clear(&c.rows);
   }
 
   ConnParams params_;
   PgConn main_;
   std::unordered_map<std::string, std::unique_ptr<PgStatement>> cache_;
+  std::unordered_map<const char*, std::pair<const std::string*, PgStatement*>> byPointer_;
   Cursor cursors_[CUR_COUNT];
   std::vector<DbVal> row_;
+  Bound bound_;                   // the values of the current call
   std::vector<std::string> sps_;  // the caller's savepoints of the open transaction, oldest first
   bool bareStart_ = false;        // the first of sps_ began the transaction
   bool justSaved_ = false;        // the last call set a savepoint
@@ -583,7 +681,7 @@ DbDriver* PgDriver_Open(const char* service, const char* login, const char* pass
   if (password != nullptr && *password != '\0') p.Add("password", password);
 
   PGconn* conn = nullptr;
-  int st = Connect(p, false, &conn);
+  int st = Connect(p, &conn);
   if (st != DB_OK) {
     *status = st;
     return nullptr;
