@@ -207,7 +207,7 @@ int Bench_Fill(SchemaEngine engine, long rows, unsigned long long seed, BenchCou
   int64_t erster = 0;
   Kal_Lesen("20260105", &erster);
   KalErgebnis k;
-  st = Kal_Fuellen(erster - 7, erster + 60, &k);
+  st = Kal_Fuellen(erster - 7, erster + 70, &k);
   if (st != DB_OK) return st;
 
   Rng rng{seed * 2862933555777941757ULL + 3037000493ULL};
@@ -228,7 +228,8 @@ int Bench_Fill(SchemaEngine engine, long rows, unsigned long long seed, BenchCou
     const int perMarker = static_cast<int>(rows - m * 5 < 5 ? rows - m * 5 : 5);
     std::string lastEnd;
     for (int r = 0; r < perMarker; ++r) {
-      const int64_t day = first + r;
+      // A person under the time model works every other day.
+      const int64_t day = first + (pzm ? 2 * r : r);
       Row z;
       z.sa = 1;
       z.apl = apl;

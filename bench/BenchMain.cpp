@@ -2,7 +2,9 @@
 //
 //   welfrast-bench measure --engine sqlite|postgresql --rows N [--reps R]
 //                  [--seed S] --bin BUILD_DIR --dir WORK_DIR
-//       (--reps 0: the traced run itself is measured, the replay runs once)
+//       (--reps 0: the traced run itself is measured, the replay runs once;
+//        --trace-bin DIR: the trace comes from the build in DIR, e.g. to
+//        measure an earlier build that cannot trace against the same replay)
 //   welfrast-bench fsync DIR
 //
 // measure builds an installation in WORK_DIR, fills a database with N work
@@ -45,6 +47,7 @@ struct Options {
   int reps = 3;
   unsigned long long seed = 1;
   std::string bin;
+  std::string traceBin;  // the build whose run gives the trace (default: bin)
   std::string dir;
 };
 
@@ -76,7 +79,8 @@ long long FileSize(const std::string& path) {
 // any) is watched for its largest size.
 BatchRun RunBatch(const Options& o, const std::string& work, const std::string& wal, const std::string& trace) {
   BatchRun b;
-  const std::string program = fs::absolute(o.bin).string() + "/welfrast";
+  const std::string& bin = !trace.empty() && !o.traceBin.empty() ? o.traceBin : o.bin;
+  const std::string program = fs::absolute(bin).string() + "/welfrast";
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -337,6 +341,7 @@ int main(int argc, char** argv) {
     else if (k == "--reps") o.reps = std::atoi(v.c_str());
     else if (k == "--seed") o.seed = std::strtoull(v.c_str(), nullptr, 10);
     else if (k == "--bin") o.bin = v;
+    else if (k == "--trace-bin") o.traceBin = v;
     else if (k == "--dir") o.dir = v;
     else {
       std::fprintf(stderr, "welfrast-bench: unknown option %s\n", k.c_str());
