@@ -68,6 +68,34 @@ void CivilFromDays(long z, int* y, int* m, int* d) {
   *y = static_cast<int>(yy + (*m <= 2));
 }
 
+// Writes v (0..99) as two digits.
+char* Two(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
+}
+
+// Writes v (0..9999) as four digits.
+char* Four(char* p, int v) {
+  p = Two(p, v / 100);
+  return Two(p, v % 100);
+}
+
+// A two-digit field, written directly or (out of range) by snprintf.
+std::size_t Field(char* buf, std::size_t size, int v, bool direct) {
+  if (direct) {
+    Two(buf, v);
+    return 2;
+  }
+  int n = std::snprintf(buf, size, "%02d", v);
+  return n < 0 ? 0 : static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
+}
+
+bool InRange(const OraDateTime& dt) {
+  return dt.year >= 0 && dt.year <= 9999 && dt.month >= 0 && dt.month <= 99 && dt.day >= 0 && dt.day <= 99 &&
+         dt.hour >= 0 && dt.hour <= 99 && dt.minute >= 0 && dt.minute <= 99 && dt.second >= 0 && dt.second <= 99;
+}
+
 }  // namespace
 
 int Ora_DaysInMonth(int year, int month) {
@@ -106,6 +134,21 @@ bool Ora_ReadStored(const char* text, OraDateTime* out) {
 }
 
 std::string Ora_Stored(const OraDateTime& dt) {
+  if (InRange(dt)) {
+    char b[19];
+    char* p = Four(b, dt.year);
+    *p++ = '-';
+    p = Two(p, dt.month);
+    *p++ = '-';
+    p = Two(p, dt.day);
+    *p++ = ' ';
+    p = Two(p, dt.hour);
+    *p++ = ':';
+    p = Two(p, dt.minute);
+    *p++ = ':';
+    Two(p, dt.second);
+    return std::string(b, sizeof b);
+  }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day, dt.hour,
                 dt.minute, dt.second);
@@ -114,20 +157,36 @@ std::string Ora_Stored(const OraDateTime& dt) {
 
 bool Ora_ToChar(const OraDateTime& dt, const char* fmt, std::string* out) {
   out->clear();
+  // The fields of a date read from its stored text are in range: their
+  // digits are written directly.
+  const bool direct = InRange(dt);
   char buf[8];
   for (std::size_t i = 0; fmt[i] != '\0';) {
     char lit = 0;
-    switch (NextElem(fmt, i, &lit)) {
-      case E_YYYY: std::snprintf(buf, sizeof buf, "%04d", dt.year % 10000); break;
-      case E_MM: std::snprintf(buf, sizeof buf, "%02d", dt.month); break;
-      case E_DD: std::snprintf(buf, sizeof buf, "%02d", dt.day); break;
-      case E_HH24: std::snprintf(buf, sizeof buf, "%02d", dt.hour); break;
-      case E_MI: std::snprintf(buf, sizeof buf, "%02d", dt.minute); break;
-      case E_SS: std::snprintf(buf, sizeof buf, "%02d", dt.second); break;
-      case E_LIT: buf[0] = lit; buf[1] = '\0'; break;
+    Elem e = NextElem(fmt, i, &lit);
+    std::size_t n = 2;
+    switch (e) {
+      case E_YYYY:
+        if (direct) {
+          Four(buf, dt.year);
+          n = 4;
+        } else {
+          int w = std::snprintf(buf, sizeof buf, "%04d", dt.year % 10000);
+          n = w < 0 ? 0 : static_cast<std::size_t>(w) < sizeof buf ? static_cast<std::size_t>(w) : sizeof buf - 1;
+        }
+        break;
+      case E_MM: n = Field(buf, sizeof buf, dt.month, direct); break;
+      case E_DD: n = Field(buf, sizeof buf, dt.day, direct); break;
+      case E_HH24: n = Field(buf, sizeof buf, dt.hour, direct); break;
+      case E_MI: n = Field(buf, sizeof buf, dt.minute, direct); break;
+      case E_SS: n = Field(buf, sizeof buf, dt.second, direct); break;
+      case E_LIT:
+        buf[0] = lit;
+        n = 1;
+        break;
       case E_BAD: return false;
     }
-    *out += buf;
+    out->append(buf, n);
   }
   return true;
 }
