@@ -86,6 +86,7 @@ double Bench_ReplaySqlite(const char* dbFile, const char* trace, std::string* er
   SqliteDriver_Functions(db);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   std::vector<sqlite3_stmt*> stmts;
+  std::vector<std::pair<std::string, sqlite3_stmt*>> commands;  // each prepared once
   Reader r{m.data, m.data + m.size};
   long long sink = 0;
   while (r.p < r.end) {
@@ -98,8 +99,17 @@ double Bench_ReplaySqlite(const char* dbFile, const char* trace, std::string* er
       sqlite3_prepare_v3(db, text, static_cast<int>(len), SQLITE_PREPARE_PERSISTENT, &stmts[id], nullptr);
     } else if (tag == 'C') {
       uint32_t len = r.Get<uint32_t>();
-      std::string text(r.Bytes(len), len);
-      sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
+      const char* text = r.Bytes(len);
+      sqlite3_stmt* s = nullptr;
+      for (auto& c : commands) {
+        if (c.first.size() == len && std::memcmp(c.first.data(), text, len) == 0) s = c.second;
+      }
+      if (s == nullptr) {
+        sqlite3_prepare_v3(db, text, static_cast<int>(len), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        commands.emplace_back(std::string(text, len), s);
+      }
+      sqlite3_step(s);
+      sqlite3_reset(s);
     } else if (tag == 'E') {
       uint32_t id = r.Get<uint32_t>();
       uint16_t n = r.Get<uint16_t>();
@@ -137,6 +147,7 @@ double Bench_ReplaySqlite(const char* dbFile, const char* trace, std::string* er
     }
   }
   for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
+  for (auto& c : commands) sqlite3_finalize(c.second);
   sqlite3_close(db);
   double secs = Since(t0);
   if (!error->empty()) return -1;

@@ -250,7 +250,11 @@ struct Prepared {
   std::string text;     // the text as SQLite runs it
   uint32_t id = 0;      // number in the benchmark's trace
   std::string release;  // "RELEASE <savepoint>" after a "rollback  to"
-  ~Prepared() { sqlite3_finalize(stmt); }
+  sqlite3_stmt* releaseStmt = nullptr;
+  ~Prepared() {
+    sqlite3_finalize(stmt);
+    sqlite3_finalize(releaseStmt);
+  }
 };
 
 int Prepare(sqlite3* db, const char* sql, std::unique_ptr<Prepared>* out) {
@@ -339,6 +343,7 @@ class SqliteDriver : public DbDriver {
   explicit SqliteDriver(sqlite3* db) : db_(db), trace_(Trace_Open()) {}
 
   ~SqliteDriver() override {
+    sqlite3_finalize(commit_);
     byText_.clear();
     byPointer_.clear();
     sqlite3_close(db_);
@@ -469,8 +474,7 @@ class SqliteDriver : public DbDriver {
   int Commit() override {
     if (sqlite3_get_autocommit(db_)) return DB_OK;
     if (trace_ != nullptr) Trace_Command(trace_, "COMMIT");
-    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
+    return Run(commit_, "COMMIT");
   }
 
  private:
@@ -517,8 +521,18 @@ class SqliteDriver : public DbDriver {
     if (rc != SQLITE_DONE) return MapStatus(db_, rc);
     if (p.release.empty()) p.release = "RELEASE " + p.shape.savepoint;
     if (trace_ != nullptr) Trace_Command(trace_, p.release.c_str());
-    rc = sqlite3_exec(db_, p.release.c_str(), nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
+    return Run(p.releaseStmt, p.release.c_str());
+  }
+
+  // Runs one of the driver's own commands, prepared at its first use.
+  int Run(sqlite3_stmt*& stmt, const char* sql) {
+    if (stmt == nullptr) {
+      int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+      if (rc != SQLITE_OK) return MapStatus(db_, rc);
+    }
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? DB_OK : MapStatus(db_, rc);
   }
 
   void Finish(Cursor& c) {
@@ -540,6 +554,7 @@ class SqliteDriver : public DbDriver {
   }
 
   sqlite3* db_;
+  sqlite3_stmt* commit_ = nullptr;
   DbTrace* trace_;
   uint32_t traced_ = 0;
   std::unordered_map<std::string, std::unique_ptr<Prepared>> byText_;
