@@ -6,6 +6,7 @@
 //        --trace-bin DIR: the trace comes from the build in DIR, e.g. to
 //        measure an earlier build that cannot trace against the same replay)
 //   welfrast-bench fsync DIR
+//   welfrast-bench replay SQLITE_FILE TRACE
 //
 // measure builds an installation in WORK_DIR, fills a database with N work
 // rows, runs the batch once with its statements traced, then R times in
@@ -328,6 +329,14 @@ int Fsync(const char* dir) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "fsync") == 0) return Fsync(argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "replay") == 0) {
+    // The replay alone on a SQLite file, for a profiler.
+    std::string error;
+    double s = Bench_ReplaySqlite(argv[2], argv[3], &error);
+    if (s < 0) std::fprintf(stderr, "welfrast-bench: %s\n", error.c_str());
+    else std::printf("%.2f\n", s);
+    return s < 0 ? 1 : 0;
+  }
   if (argc < 2 || std::strcmp(argv[1], "measure") != 0) {
     std::fprintf(stderr, "usage: welfrast-bench measure --engine E --rows N [--reps R] [--seed S] --bin DIR --dir DIR\n"
                          "       welfrast-bench fsync DIR\n");

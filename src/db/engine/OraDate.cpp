@@ -191,6 +191,46 @@ bool Ora_ToChar(const OraDateTime& dt, const char* fmt, std::string* out) {
   return true;
 }
 
+bool Ora_ParseFormat(const char* fmt, OraFormat* out) {
+  out->count = 0;
+  if (fmt == nullptr) return false;
+  for (std::size_t i = 0; fmt[i] != '\0';) {
+    char lit = 0;
+    Elem e = NextElem(fmt, i, &lit);
+    if (e == E_BAD || out->count == OraFormat::kMax) return false;
+    out->elem[out->count] = static_cast<unsigned char>(e);
+    out->lit[out->count] = lit;
+    ++out->count;
+  }
+  return true;
+}
+
+std::size_t Ora_Format(const OraDateTime& dt, const OraFormat& f, char* out) {
+  const bool direct = InRange(dt);
+  char* p = out;
+  for (int k = 0; k < f.count; ++k) {
+    switch (static_cast<Elem>(f.elem[k])) {
+      case E_YYYY:
+        if (direct) {
+          p = Four(p, dt.year);
+        } else {
+          char buf[8];
+          int w = std::snprintf(buf, sizeof buf, "%04d", dt.year % 10000);
+          for (int j = 0; j < w && j < 4; ++j) *p++ = buf[j];
+        }
+        break;
+      case E_MM: p += Field(p, 3, dt.month, direct); break;
+      case E_DD: p += Field(p, 3, dt.day, direct); break;
+      case E_HH24: p += Field(p, 3, dt.hour, direct); break;
+      case E_MI: p += Field(p, 3, dt.minute, direct); break;
+      case E_SS: p += Field(p, 3, dt.second, direct); break;
+      case E_LIT: *p++ = f.lit[k]; break;
+      case E_BAD: break;
+    }
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
 int Ora_ToDate(const char* text, const char* fmt, OraDateTime* out) {
   if (text == nullptr) return 1;
   bool blank = true;

@@ -3,6 +3,7 @@
 // the elements yyyy, mm, dd, HH24, MI and SS (case-insensitive).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct OraDateTime {
@@ -19,6 +20,23 @@ std::string Ora_Stored(const OraDateTime& dt);
 
 // TO_CHAR(date, fmt). False for a format element it does not know.
 bool Ora_ToChar(const OraDateTime& dt, const char* fmt, std::string* out);
+
+// A TO_CHAR format read once, for a statement that formats many dates with
+// the same one.
+struct OraFormat {
+  static constexpr int kMax = 32;
+  unsigned char elem[kMax];  // element kinds, see OraDate.cpp
+  char lit[kMax];            // the literal of a literal element
+  int count = 0;
+};
+
+// False for an element it does not know or more than OraFormat::kMax
+// elements.
+bool Ora_ParseFormat(const char* fmt, OraFormat* out);
+
+// Writes the date in the format into out (room for at least 4 characters
+// per element) and returns the length written.
+std::size_t Ora_Format(const OraDateTime& dt, const OraFormat& f, char* out);
 
 // TO_DATE(text, fmt): 0 with *out set, 1 for an empty or all-blank text
 // (NULL), or a negative Oracle error number (-1830 text does not match the

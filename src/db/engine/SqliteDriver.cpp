@@ -28,24 +28,49 @@ void ResultOraError(sqlite3_context* ctx, int code, const char* what) {
   sqlite3_result_error(ctx, msg, -1);
 }
 
+void DropFormat(void* f) { delete static_cast<OraFormat*>(f); }
+
+// The format of a statement's TO_CHAR is read once and kept with the
+// statement while its text stays the same.
 void FnToChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
     sqlite3_result_null(ctx);
     return;
   }
   const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const char* fmt = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+  auto* f = static_cast<OraFormat*>(sqlite3_get_auxdata(ctx, 1));
+  if (f == nullptr) {
+    const char* fmt = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    auto* parsed = new OraFormat;
+    if (!Ora_ParseFormat(fmt, parsed)) {
+      delete parsed;
+      // Longer than a kept format holds, or not a format at all.
+      OraDateTime dt;
+      std::string out;
+      if (!Ora_ReadStored(text, &dt)) {
+        ResultOraError(ctx, -1861, "stored date does not match 'YYYY-MM-DD HH:MM:SS'");
+      } else if (fmt == nullptr || !Ora_ToChar(dt, fmt, &out)) {
+        ResultOraError(ctx, -1821, "date format not recognized");
+      } else {
+        sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+      }
+      return;
+    }
+    sqlite3_set_auxdata(ctx, 1, parsed, DropFormat);
+    f = static_cast<OraFormat*>(sqlite3_get_auxdata(ctx, 1));
+    if (f == nullptr) {
+      ResultOraError(ctx, ORA_NO_MEMORY, "out of memory");
+      return;
+    }
+  }
   OraDateTime dt;
   if (!Ora_ReadStored(text, &dt)) {
     ResultOraError(ctx, -1861, "stored date does not match 'YYYY-MM-DD HH:MM:SS'");
     return;
   }
-  std::string out;
-  if (fmt == nullptr || !Ora_ToChar(dt, fmt, &out)) {
-    ResultOraError(ctx, -1821, "date format not recognized");
-    return;
-  }
-  sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+  char out[OraFormat::kMax * 4];
+  std::size_t n = Ora_Format(dt, *f, out);
+  sqlite3_result_text(ctx, out, static_cast<int>(n), SQLITE_TRANSIENT);
 }
 
 void FnToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -300,7 +325,9 @@ int Bind(Prepared& p, const DbIn* in, int nin, DbTrace* trace) {
       case DbType::Int32: rc = sqlite3_bind_int(st, idx, *static_cast<const int32_t*>(b.value)); break;
       case DbType::Double: rc = sqlite3_bind_double(st, idx, *static_cast<const double*>(b.value)); break;
       case DbType::Text:
-        rc = sqlite3_bind_text(st, idx, static_cast<const char*>(b.value), -1, SQLITE_TRANSIENT);
+        // The caller's text outlives every step of this call, and every
+        // call binds every name again: no copy is needed.
+        rc = sqlite3_bind_text(st, idx, static_cast<const char*>(b.value), -1, SQLITE_STATIC);
         break;
     }
     if (trace != nullptr) {
