@@ -22,7 +22,9 @@
 // Cursors: one instance per cursor id. A cursor reads as of its open (rows
 // changed or deleted meanwhile by this session or by others are delivered as
 // they were) and stays open across the commits of the writes made meanwhile.
-// Rows are streamed, so memory does not grow with the result.
+// The drivers take the rows at the open into the cursor's own store (memory,
+// then a temporary file; RowStore.h), so no read transaction stays open
+// behind a cursor and memory does not grow with the result.
 #pragma once
 
 #include <cstddef>
