@@ -71,6 +71,14 @@ double Median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// CPU seconds this process has used.
+double OwnCpu() {
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 long long FileSize(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
@@ -260,7 +268,7 @@ int Measure(const Options& o) {
   }
   if (!check("traced run")) return 1;
 
-  std::vector<double> walls, cpus, replays;
+  std::vector<double> walls, cpus, replays, replayCpus;
   long rss = 0;
   long long wal = 0;
   // With --reps 0 the traced run is the one measured (its trace written on
@@ -279,6 +287,7 @@ int Measure(const Options& o) {
     wal = std::max(wal, b.walMax);
     if (!fresh()) return 1;
     std::string error;
+    const double cpu0 = OwnCpu();
     double r = pg ? Bench_ReplayPg("wfbench_run", login.c_str(), pass.c_str(), trace.c_str(), &error)
                   : Bench_ReplaySqlite(run.c_str(), trace.c_str(), &error);
     if (r < 0) {
@@ -286,6 +295,7 @@ int Measure(const Options& o) {
       return 1;
     }
     replays.push_back(r);
+    replayCpus.push_back(OwnCpu() - cpu0);
     std::fprintf(stderr, "  %s %ld rows, round %d: batch %.2f s (cpu %.2f s), replay %.2f s\n", o.engine.c_str(),
                  o.rows, k + 1, b.wall, b.cpu, r);
   }
@@ -296,10 +306,10 @@ int Measure(const Options& o) {
   const double wall = Median(walls), replay = Median(replays);
   char walText[32] = "-";
   if (!pg) std::snprintf(walText, sizeof walText, "%.1f", static_cast<double>(wal) / (1024.0 * 1024.0));
-  // engine rows markers rows/s batch_s cpu_s rss_MB wal_MB replay_s ratio evaluated
-  std::printf("%s %ld %ld %.1f %.2f %.2f %.1f %s %.2f %.2f %ld/%ld\n", o.engine.c_str(), o.rows, counts.markers,
+  // engine rows markers rows/s batch_s cpu_s rss_MB wal_MB replay_s ratio evaluated replay_cpu_s
+  std::printf("%s %ld %ld %.1f %.2f %.2f %.1f %s %.2f %.2f %ld/%ld %.2f\n", o.engine.c_str(), o.rows, counts.markers,
               static_cast<double>(o.rows) / wall, wall, Median(cpus), static_cast<double>(rss) / 1024.0, walText,
-              replay, wall / replay, counts.closed, counts.closed);
+              replay, wall / replay, counts.closed, counts.closed, Median(replayCpus));
   return 0;
 }
 
