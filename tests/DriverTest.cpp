@@ -420,6 +420,54 @@ TEST_P(DriverTest, CursorStreamsALongResultWhileTheSessionWrites) {
   EXPECT_EQ(Db_Close(CUR_MRK_KNG), 0);
 }
 
+// A result far larger than a cursor keeps in memory (it goes on to a
+// temporary file) comes back whole and in order, while the session deletes
+// every row and commits.
+TEST_P(DriverTest, ACursorLargerThanItsMemoryShareReadsAsOfItsOpen) {
+  std::string rows;
+  const int count = 3000;
+  const std::string pad(190, 'p');
+  for (int i = 0; i < count; ++i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "('L%04d', %d, '", i, 5000 + i);
+    if (i % 500 == 0) {
+      if (!rows.empty()) engine_->Exec(rows);
+      rows = "insert into T (K, N, S) values ";
+    } else {
+      rows += ",";
+    }
+    rows += buf + pad.substr(0, static_cast<std::size_t>(i % 20)) + "')";
+  }
+  engine_->Exec(rows);
+  engine_->Exec(Ddl("create table B (K TEXT, S TEXT)", "create table B (K varchar(10), S varchar(200))"));
+  engine_->Exec("insert into B select K, '" + pad + "' from T where N>=5000");
+  const char* sql = "select B.K ,T.N ,B.S ,T.S  from B ,T where (B.K=T.K and T.N>=:b0) order by T.N";
+  int32_t lo = 5000;
+  DbIn in[] = {DbInInt("b0", lo)};
+  ASSERT_EQ(Db_Open(CUR_MRK_KNG, sql, in), 0);
+  DbIn del[] = {DbInInt("b0", lo)};
+  EXPECT_EQ(Db_Write("savepoint L_Sp", "delete  from T  where N>=:b0", "rollback  to L_Sp", del), 0);
+  char k[8] = "";
+  int32_t n = 0;
+  char s[201] = "";
+  char t[21] = "";
+  DbOut out[] = {DbOutTxt(k), DbOutInt(n), DbOutTxt(s), DbOutTxt(t)};
+  int got = 0;
+  bool same = true;
+  while (Db_Fetch(CUR_MRK_KNG, out) == 0) {
+    char want[8];
+    std::snprintf(want, sizeof want, "L%04d", got);
+    if (n != 5000 + got || std::strcmp(k, want) != 0 || s != pad ||
+        std::string(t) != pad.substr(0, static_cast<std::size_t>(got % 20)))
+      same = false;
+    ++got;
+  }
+  EXPECT_EQ(got, count);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(Db_Fetch(CUR_MRK_KNG, out), DB_NOTFOUND);
+  EXPECT_EQ(Db_Close(CUR_MRK_KNG), 0);
+}
+
 TEST_P(DriverTest, CursorsAreIndependent) {
   const char* sql = "select K  from T where N>=:b0 order by K";
   int32_t lo = 0;
