@@ -43,7 +43,7 @@ TEST_P(DriverTest, SingleRowSelectResults) {
   const char* sql =
       "select N ,TO_CHAR(D,'yyyymmdd') ,TO_CHAR(D,'HH24MISS') ,A ,S into :b0:b1,:b2:b3,:b4:b5,:b6:b7,:b8:b9  from T where K=:b0";
   int32_t n = -7;
-  char dat[9] = "x", uhr[7] = "y", s[4] = "z";
+  char dat[9] = "x", uhr[7] = "y", s[6] = "z";
   double a = -1;
   DbOut out[] = {DbOutInt(n), DbOutTxt(dat), DbOutTxt(uhr), DbOutDbl(a), DbOutTxt(s)};
 
@@ -53,7 +53,15 @@ TEST_P(DriverTest, SingleRowSelectResults) {
   EXPECT_STREQ(dat, "20041026");
   EXPECT_STREQ(uhr, "220000");
   EXPECT_DOUBLE_EQ(a, 1.30);
-  EXPECT_STREQ(s, "alp");  // cut to the field
+  EXPECT_STREQ(s, "alpha");  // five characters fill a char[6]
+
+  // A text longer than its field is refused, never cut: the outputs stay.
+  char kurz[5] = "z";
+  DbOut outKurz[] = {DbOutInt(n), DbOutTxt(dat), DbOutTxt(uhr), DbOutDbl(a), DbOutTxt(kurz)};
+  n = 9;
+  EXPECT_EQ(Db_SelectInto(sql, inA, outKurz), ORA_TRUNCATED);
+  EXPECT_EQ(n, 9);
+  EXPECT_STREQ(kurz, "z");
 
   // NULL columns: numbers 0, texts (formatted dates included) empty.
   DbIn inB[] = {DbInTxt("b0", "b")};
@@ -136,10 +144,10 @@ TEST_P(DriverTest, NumbersRoundTrip) {
   DbOut out[] = {DbOutInt(n)};
   EXPECT_EQ(Db_SelectInto("select N+1 into :b0:b1  from T where K=:b0", key, out), ORA_INT_OVERFLOW);
   EXPECT_EQ(n, 5);
-  // A fraction read into a whole number is cut.
+  // A fraction read into a whole number is refused, not cut.
   DbIn a[] = {DbInTxt("b0", "n4")};
-  ASSERT_EQ(Db_SelectInto("select A into :b0:b1  from T where K=:b0", a, out), 0);
-  EXPECT_EQ(n, 59);
+  EXPECT_EQ(Db_SelectInto("select A into :b0:b1  from T where K=:b0", a, out), ORA_TRUNCATED);
+  EXPECT_EQ(n, 5);
 }
 
 TEST_P(DriverTest, StatusCodesOfFailures) {

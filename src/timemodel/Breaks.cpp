@@ -52,7 +52,13 @@ void Pausen_Schreiben(const char* runKey, const ZtgSatz& ztg, int& lfn) {
   Pse_PKey_Open(ztg.AzvPsm);
   PseSatz pse{};
   int st = Pse_PKey_Read(pse);
-  while (st == 0) {
+  while (st == 0 || Db_RowFault(st)) {
+    if (st != 0) {
+      // An entry of the break model that cannot be read is left out.
+      Log_Fmsg(FUNKTION, "Cursor: Pse_PKey_Read()", st);
+      st = Pse_PKey_Read(pse);
+      continue;
+    }
     int von = pse.PseVon;
     int bis = pse.PseBis;
     GpsSatz gps{};

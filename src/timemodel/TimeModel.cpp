@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "db/DbMel.h"
+#include "db/engine/DbStatus.h"
 #include "log/Log.h"
 #include "run/Protokoll.h"
 #include "timemodel/TimeModelDay.h"
@@ -86,11 +87,23 @@ void Mlt_ZeitDaten_PZM(const char* runKey, NzaSatz nza) {
   ZtgSatz ztg{};
   Txt_Copy(ztg.ZtgPnr, nza.NzaPnr);  // time-model personnel numbers hold 8
 
-  Bak_Zeitraum_Open(von, bis);
-  BakSatz bak{};
-  while (Bak_Zeitraum_Read(bak) == 0) {
-    Txt_Copy(ztg.ZtgVon, bak.BakDtm);
-    if (Azv_Tag_Ermitteln(ztg) == 1) Mlt_PA_Tag_PZM(runKey, ztg);
+  const int stOpen = Bak_Zeitraum_Open(von, bis);
+  if (stOpen != 0) {
+    Log_Fmsg("Mlt_ZeitDaten_PZM", "Bak_Zeitraum_Open", stOpen);
+    return;
   }
+  BakSatz bak{};
+  int st = Bak_Zeitraum_Read(bak);
+  while (st == 0 || Db_RowFault(st)) {
+    if (st != 0) {
+      // A calendar day that cannot be read is left out.
+      Log_Fmsg("Mlt_ZeitDaten_PZM", "Bak_Zeitraum_Read", st);
+    } else {
+      Txt_Copy(ztg.ZtgVon, bak.BakDtm);
+      if (Azv_Tag_Ermitteln(ztg) == 1) Mlt_PA_Tag_PZM(runKey, ztg);
+    }
+    st = Bak_Zeitraum_Read(bak);
+  }
+  if (st != DB_NOTFOUND) Log_Fmsg("Mlt_ZeitDaten_PZM", "Bak_Zeitraum_Read", st);
   Bak_Zeitraum_Close();
 }

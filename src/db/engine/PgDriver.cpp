@@ -70,8 +70,9 @@ std::string Lower(std::string s) {
 
 int Convert(const PGresult* r, int row, int col, const DbOut& o, DbVal* v) {
   bool null = PQgetisnull(r, row, col) != 0;
-  return DbVal_FromText(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)), null, o.type,
-                        v);
+  int st = DbVal_FromText(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)), null,
+                          o.type, v);
+  return st == DB_OK ? DbVal_Fit(o, *v) : st;
 }
 
 std::string Number(const DbIn& b) {
@@ -364,20 +365,29 @@ class PgDriver : public DbDriver {
       if (c.last) return DB_NOTFOUND;
       int st = NextBatch(c);
       if (st != DB_OK) {
-        c.status = st;
+        // A failure of the cursor is returned once; it ends the cursor.
+        c.status = ORA_FETCH_SEQUENCE;
         return st;
       }
       if (PQntuples(c.batch.get()) == 0) return DB_NOTFOUND;
     }
     if (!DbVal_ValidOutputs(out, nout) || PQnfields(c.batch.get()) != nout) return ORA_SELECT_LIST;
     if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
+    if (rowSt_.size() < static_cast<std::size_t>(nout)) rowSt_.resize(nout);
+    int first = DB_OK;
     for (int i = 0; i < nout; ++i) {
-      int st = Convert(c.batch.get(), c.row, i, out[i], &row_[i]);
-      if (st != DB_OK) return st;
+      rowSt_[i] = Convert(c.batch.get(), c.row, i, out[i], &row_[i]);
+      if (first == DB_OK) first = rowSt_[i];
     }
-    for (int i = 0; i < nout; ++i) DbVal_Store(out[i], row_[i]);
+    // A row fault names the row and passes it: the next fetch delivers the
+    // next row.
+    if (first == DB_OK) {
+      for (int i = 0; i < nout; ++i) DbVal_Store(out[i], row_[i]);
+    } else {
+      DbVal_StoreFaultRow(out, nout, row_.data(), rowSt_.data());
+    }
     ++c.row;
-    return DB_OK;
+    return first;
   }
 
   int CloseCursor(int cursor) override {
@@ -552,6 +562,7 @@ class PgDriver : public DbDriver {
   std::unordered_map<std::string, std::unique_ptr<PgStatement>> cache_;
   Cursor cursors_[CUR_COUNT];
   std::vector<DbVal> row_;
+  std::vector<int> rowSt_;  // each column's conversion status
   std::vector<std::string> sps_;  // the caller's savepoints of the open transaction, oldest first
   bool bareStart_ = false;        // the first of sps_ began the transaction
   bool justSaved_ = false;        // the last call set a savepoint

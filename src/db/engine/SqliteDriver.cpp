@@ -26,7 +26,19 @@ void ResultOraError(sqlite3_context* ctx, int code, const char* what) {
   sqlite3_result_error(ctx, msg, -1);
 }
 
-void FnToChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// TO_CHAR of a stored date. What a stored text that is no date gives depends
+// on where the statement uses it: in a condition it is NULL, so the row
+// matches no date condition and the statement goes on with the other rows;
+// in the select list (WF_FETCH_CHAR, see Dialect) it is a marker value that
+// the fetch of that row turns into ORA_DATE_LITERAL.
+// A stored date that is no date, met in a condition, is counted: a cursor
+// reports the rows it could not test (see FetchCursor). One thread.
+int tBadDatesTested = 0;
+
+constexpr char kBadDate[] = "\0ORA-01861";
+constexpr int kBadDateLen = static_cast<int>(sizeof kBadDate - 1);
+
+void ToChar(sqlite3_context* ctx, sqlite3_value** argv, bool fetched) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
     sqlite3_result_null(ctx);
     return;
@@ -35,7 +47,12 @@ void FnToChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const char* fmt = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
   OraDateTime dt;
   if (!Ora_ReadStored(text, &dt)) {
-    ResultOraError(ctx, -1861, "stored date does not match 'YYYY-MM-DD HH:MM:SS'");
+    if (fetched) {
+      sqlite3_result_blob(ctx, kBadDate, kBadDateLen, SQLITE_STATIC);
+    } else {
+      ++tBadDatesTested;
+      sqlite3_result_null(ctx);
+    }
     return;
   }
   std::string out;
@@ -45,6 +62,9 @@ void FnToChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
+
+void FnToChar(sqlite3_context* ctx, int, sqlite3_value** argv) { ToChar(ctx, argv, false); }
+void FnFetchChar(sqlite3_context* ctx, int, sqlite3_value** argv) { ToChar(ctx, argv, true); }
 
 void FnToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -110,6 +130,7 @@ void FnToday(sqlite3_context* ctx, int, sqlite3_value**) {
 void RegisterFunctions(sqlite3* db) {
   const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "TO_CHAR", 2, det, nullptr, FnToChar, nullptr, nullptr);
+  sqlite3_create_function(db, "WF_FETCH_CHAR", 2, det, nullptr, FnFetchChar, nullptr, nullptr);
   sqlite3_create_function(db, "TO_DATE", 2, det, nullptr, FnToDate, nullptr, nullptr);
   sqlite3_create_function(db, "CONCAT", -1, det, nullptr, FnConcat, nullptr, nullptr);
   sqlite3_create_function(db, "WF_ADD_DAYS", 2, det, nullptr, FnAddDays, nullptr, nullptr);
@@ -176,19 +197,35 @@ std::string Dialect(const SqlShape& shape) {
   Sql_ReplaceWord(t, "sysdate", "WF_NOW()");
   Sql_RewriteDatePlusDays(t, "WF_ADD_DAYS");
   if (shape.kind == SqlKind::RollbackTo) t = "ROLLBACK TO " + shape.savepoint;
+  if (shape.kind == SqlKind::Select) {
+    // The dates of the select list are fetched: a stored date there that is
+    // no date is the fault of its row (see ToChar).
+    std::size_t from = Sql_FindWord(t, "from", 0);
+    std::string head = t.substr(0, from);
+    Sql_ReplaceWord(head, "TO_CHAR", "WF_FETCH_CHAR");
+    if (from != std::string::npos) head.append(t, from, std::string::npos);
+    t = std::move(head);
+  }
   return t;
 }
 
 int Convert(sqlite3_stmt* st, int col, const DbOut& o, DbVal* v) {
-  switch (o.type == DbType::Text ? SQLITE_TEXT : sqlite3_column_type(st, col)) {
-    case SQLITE_INTEGER: return DbVal_FromWhole(sqlite3_column_int64(st, col), o.type, v);
-    case SQLITE_FLOAT: return DbVal_FromReal(sqlite3_column_double(st, col), o.type, v);
+  int type = sqlite3_column_type(st, col);
+  if (type == SQLITE_BLOB && sqlite3_column_bytes(st, col) == kBadDateLen &&
+      std::memcmp(sqlite3_column_blob(st, col), kBadDate, kBadDateLen) == 0)
+    return ORA_DATE_LITERAL;
+  int rc = DB_OK;
+  switch (o.type == DbType::Text ? SQLITE_TEXT : type) {
+    case SQLITE_INTEGER: rc = DbVal_FromWhole(sqlite3_column_int64(st, col), o.type, v); break;
+    case SQLITE_FLOAT: rc = DbVal_FromReal(sqlite3_column_double(st, col), o.type, v); break;
     default: {
       const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      bool null = t == nullptr || sqlite3_column_type(st, col) == SQLITE_NULL;
-      return DbVal_FromText(t, null ? 0 : static_cast<std::size_t>(sqlite3_column_bytes(st, col)), null, o.type, v);
+      bool null = t == nullptr || type == SQLITE_NULL;
+      rc = DbVal_FromText(t, null ? 0 : static_cast<std::size_t>(sqlite3_column_bytes(st, col)), null, o.type, v);
+      break;
     }
   }
+  return rc == DB_OK ? DbVal_Fit(o, *v) : rc;
 }
 
 // A statement prepared on one connection.
@@ -350,7 +387,9 @@ class SqliteDriver : public DbDriver {
     int rc = sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return MapStatus(c.db, rc);
     c.open = true;
+    tBadDatesTested = 0;
     rc = sqlite3_step(c.prep->stmt);
+    c.untested = tBadDatesTested > 0;
     if (rc == SQLITE_ROW) {
       c.status = DB_OK;
     } else if (rc == SQLITE_DONE) {
@@ -366,15 +405,36 @@ class SqliteDriver : public DbDriver {
   int FetchCursor(int cursor, const DbOut* out, int nout) override {
     if (cursor < 0 || cursor >= CUR_COUNT || !cursors_[cursor].open) return ORA_INVALID_CURSOR;
     Cursor& c = cursors_[cursor];
-    if (c.status != DB_OK) return c.status;
+    if (!DbVal_ValidOutputs(out, nout)) return ORA_SELECT_LIST;
+    if (c.untested) {
+      // Rows passed over on the way to the next row (or to the end) whose
+      // stored date could not be tested: one row fault for them, with no
+      // row to name; the next fetch goes on.
+      c.untested = false;
+      for (int i = 0; i < nout; ++i) DbVal_Store(out[i], DbVal{});
+      return ORA_DATE_LITERAL;
+    }
+    if (c.status != DB_OK) {
+      // A failure of the cursor is returned once; it ends the cursor.
+      int st = c.status;
+      if (st != DB_NOTFOUND) c.status = ORA_FETCH_SEQUENCE;
+      return st;
+    }
     sqlite3_stmt* s = c.prep->stmt;
     if (!DbVal_ValidOutputs(out, nout) || sqlite3_column_count(s) != nout) return ORA_SELECT_LIST;
     int st = ConvertRow(s, out, nout);
-    if (st != DB_OK) return st;
-    StoreRow(out, nout);
+    if (st == DB_OK) {
+      StoreRow(out, nout);
+    } else {
+      // A row fault: the row is named and passed; the next fetch delivers
+      // the next row.
+      DbVal_StoreFaultRow(out, nout, row_.data(), rowSt_.data());
+    }
+    tBadDatesTested = 0;
     int rc = sqlite3_step(s);
+    c.untested = tBadDatesTested > 0;
     c.status = rc == SQLITE_ROW ? DB_OK : rc == SQLITE_DONE ? DB_NOTFOUND : MapStatus(c.db, rc);
-    return DB_OK;
+    return st;
   }
 
   int CloseCursor(int cursor) override {
@@ -395,6 +455,7 @@ class SqliteDriver : public DbDriver {
     std::unique_ptr<Prepared> prep;
     bool open = false;
     int status = DB_NOTFOUND;  // what the next fetch returns
+    bool untested = false;     // the last step passed over rows it could not test
   };
 
   int Lookup(const char* sql, Prepared** out) {
@@ -427,17 +488,21 @@ class SqliteDriver : public DbDriver {
     sqlite3_clear_bindings(c.prep->stmt);
     c.open = false;
     c.status = DB_NOTFOUND;
+    c.untested = false;
     int rc = sqlite3_exec(c.db, "COMMIT", nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? DB_OK : MapStatus(c.db, rc);
   }
 
+  // Converts every column of the row; returns the first column's failure.
   int ConvertRow(sqlite3_stmt* s, const DbOut* out, int nout) {
     if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
+    if (rowSt_.size() < static_cast<std::size_t>(nout)) rowSt_.resize(nout);
+    int first = DB_OK;
     for (int i = 0; i < nout; ++i) {
-      int st = Convert(s, i, out[i], &row_[i]);
-      if (st != DB_OK) return st;
+      rowSt_[i] = Convert(s, i, out[i], &row_[i]);
+      if (first == DB_OK) first = rowSt_[i];
     }
-    return DB_OK;
+    return first;
   }
 
   void StoreRow(const DbOut* out, int nout) {
@@ -449,6 +514,7 @@ class SqliteDriver : public DbDriver {
   std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
   Cursor cursors_[CUR_COUNT];
   std::vector<DbVal> row_;
+  std::vector<int> rowSt_;  // each column's conversion status
 };
 
 }  // namespace
