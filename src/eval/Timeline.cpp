@@ -94,11 +94,20 @@ void Mlt_Unterbr_Nza(const char* runKey, NzaSatz nza, int& lfn) {
     Log_Fmsg("Mlt_Unterbr_Nza", "Nza_Unterbr_Open", stOpen);
     return;
   }
+  const NzaSatz suche = nza;
   int st = Nza_Unterbr_Read(nza);
   while (st == 0 || Db_RowFault(st)) {
     if (st != 0) {
       // An interruption row that cannot be read without loss takes no part.
-      Nza_Zeile_Melden("Mlt_Unterbr_Nza", "Nza_Unterbr_Read", nza, st);
+      // A row whose begin could not even be tested against the span names
+      // nothing; it is named by the key searched.
+      NzaSatz name = nza;
+      if (name.NzaApl[0] == '\0') {
+        name = suche;
+        Txt_Clear(name.NzaDtmDat);
+        Txt_Clear(name.NzaDtmUhr);
+      }
+      Nza_Zeile_Melden("Mlt_Unterbr_Nza", "Nza_Unterbr_Read", name, st);
     } else if (Gleich(nza.NzaBmk, "PU") || Gleich(nza.NzaEmk, "PW") || Gleich(nza.NzaBmk, "UG") ||
         Gleich(nza.NzaEmk, "UW")) {
       static const MltLogText txt = {"Mlt_Unterbr_Nza(1)", "Fehler Mlt_PKeyIns", "Mlt_Unterbr_Nza(2)",
