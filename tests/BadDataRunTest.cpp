@@ -52,6 +52,7 @@ const Zeile kZeilen[] = {
     {4, 2, "APL1", "N7", "2004-10-26 14:00:00", "2004-10-26 14:45:00", "PU", "PW", 1, ""},
     {5, 1, "WORKPLACE2", "N8", "2004-10-26 07:00:00", "2004-10-26 15:00:00", "AB", "AE", 1, "EMO2"},
     {6, 2, "WORKPLACE2", "N8", "2004-10-26 09:00:00", "2004-10-26 09:30:00", "PU", "PW", 1, ""},
+    {7, 1, "APL3", "N9", "2004-10-26 08:00:00", "2004-10-26 16:00:00", "AB", "AE", 1, ""},
 };
 
 void Szene(RunTree& t) {
@@ -66,13 +67,36 @@ void Szene(RunTree& t) {
                       "NzaRf3,NzaFnr,NzaErf,NzaGum,NzaAum,NzaTnr) values (") +
           std::to_string(z.id) + "," + std::to_string(z.sa) + ",'" + z.apl + "','K1','P1','" + z.pnr + "','" + z.dtm +
           "',11,12,13,'" + z.bmk + "'," + edt + "," + std::to_string(z.end) + ",14,15,'" + z.emk + "','U',0,16,17,18,19,'" +
-          z.emo + "',3,300,'T1','2004',44,0,20,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,"
+          z.emo + "',3,300,'T1','2004',44," + (z.id == 7 ? "1" : "0") + ",20,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,9.99,"
           "9.99,9.99,9.99,9.99,3.21,4.32,21,'ALT',5.5,6.5,'TNR')");
   }
   t.Sql("insert into Kzt563Mrk (WfId,MrkKng,MrkApl,MrkApk,MrkApp,MrkPnr,MrkBnr,MrkObj,MrkMdt,MrkEsb) values "
         "(1,'NZS','APL1','K1','P1','N7',1,'OBJ','2004-10-26 06:00:00','E')");
   t.Sql("insert into Kzt563Mrk (WfId,MrkKng,MrkApl,MrkApk,MrkApp,MrkPnr,MrkBnr,MrkObj,MrkMdt,MrkEsb) values "
         "(2,'NZS','WORKPLACE2','K1','P1','N8',2,'OBJ','2004-10-26 06:30:00','E')");
+  t.Sql("insert into Kzt563Mrk (WfId,MrkKng,MrkApl,MrkApk,MrkApp,MrkPnr,MrkBnr,MrkObj,MrkMdt,MrkEsb) values "
+        "(3,'NZS','APL3','K1','P1','N9',3,'OBJ','2004-10-26 07:00:00','E')");
+  // Row 7 under the personnel time model of N9: planned 08:00 to 16:00 with
+  // a break model of 10:00 to 10:15, booked 08:00 to 12:00 and 12:30 to
+  // 16:00.
+  t.Sql("insert into Kzt140Azv (AzvNum,AzvGvo,AzvPsm,AzvMav,AzvMab,AzvNov,AzvNob,AzvGlv,AzvGlb,AzvKev,AzvKeb,"
+        "AzvSol) values ('AZ1','2004-01-01 00:00:00','PS1',0,0,480,960,0,0,0,0,0)");
+  for (const char* day : {"2004-10-25", "2004-10-26"}) {
+    t.Sql(std::string("insert into Kzt329Ztg (ZtgPnr,ZtgVon,ZtgAzt,ZtgAgr,ZtgTtp) values ('N9','") + day +
+          " 00:00:00','AZ1','AG','T1')");
+  }
+  t.Sql("insert into Kzt327Tag (TagPnr,TagTag,TagVon,TagUhr,TagBis,TagEnd,TagTgb,TagOne) values ('N9',"
+        "'2004-10-26 00:00:00','2004-10-26 00:00:00','2004-10-26 08:00:00','2004-10-26 00:00:00',"
+        "'2004-10-26 16:00:00','',0)");
+  for (const char* b : {"'2004-10-26 08:00:00',480,'2004-10-26 12:00:00',720",
+                        "'2004-10-26 12:30:00',750,'2004-10-26 16:00:00',960"}) {
+    const std::string v = b;
+    t.Sql("insert into Kzt328Bup (BupPnr,BupVon,BupUhr,BupFkt,BupBis,BupEnd,BupFfk,BupTvo,BupTbi,BupAvo,BupAbi,"
+          "BupWzv,BupWzb) values ('N9','2004-10-26 00:00:00'," + v.substr(0, 21) + ",0,'2004-10-26 00:00:00'," +
+          v.substr(26, 21) + ",0," + v.substr(22, 3) + "," + v.substr(48, 3) + ",0,0,0,0)");
+  }
+  t.Sql("insert into Kzt143Pse (PseNum,PseLfd,PseVon,PseBis,PseMin,PseMax,PseInt,PsePse) values "
+        "('PS1',1,600,615,0,0,0,0)");
   t.Sql("insert into Kzt591Nzp (NzpAkz,NzpGvn,NzpGbi,NzpAak) values (5,'" + TableDay(-1) + "','" + TableDay(1) +
         "',1)");
   for (const char* emo : {"EMO1", "EMO2"}) {
@@ -176,6 +200,19 @@ const Fall kFaelle[] = {
     {"ModelTextLong", "update Kzt533Emo set EmoTxt='EMO1 long text' where EmoEmo='EMO1'",
      "delete from Kzt533Emo where EmoEmo='EMO1'", 0, "Mlt_ZeitDaten_Bde()", "Emo_Pausen_Read Emo=EMO1 Ttp=T1 Pms=PEMO1",
      -1406, true},
+    // The personnel time model: an entry that cannot be read is left out.
+    {"BookingMinuteText", "update Kzt328Bup set BupTvo='8h' where BupTvo=750",
+     "delete from Kzt328Bup where BupTvo=750", 0, "Mlt_PA_Datem_PZM", "Bup_AbrTag_Read()", -1722, false},
+    {"BookingDateText", "update Kzt328Bup set BupVon='26.10.2004' where BupTvo=750",
+     "delete from Kzt328Bup where BupTvo=750", 0, "Mlt_PA_Datem_PZM", "Bup_AbrTag_Read()", -1861, false},
+    {"BreakEntryText", "update Kzt143Pse set PseVon='10:00' where PseNum='PS1'",
+     "delete from Kzt143Pse where PseNum='PS1'", 0, "Mlt_PA_Pausen_PZM", "Cursor: Pse_PKey_Read()", -1722, false},
+    {"ModelDayTypeLong", "update Kzt329Ztg set ZtgTtp='T1234' where ZtgVon='2004-10-26 00:00:00'",
+     "delete from Kzt329Ztg where ZtgVon='2004-10-26 00:00:00'", 0, "Azv_Tag_Ermitteln", "Ztg_AzvTag_Read", -1406,
+     true},
+    {"CalendarDayText", "update Kzt133Bak set BakDtm='2004-11-31 00:00:00' where BakDtm='2004-11-15 00:00:00'",
+     "delete from Kzt133Bak where BakDtm='2004-11-15 00:00:00'", 0, "Mlt_ZeitDaten_PZM", "Bak_Zeitraum_Read", -1861,
+     false},
     // Tables missing: the failed open is logged.
     {"MarkerTableMissing", "drop table Kzt563Mrk", "delete from Kzt563Mrk", 0, "Nzs_Verarbeiten", "Mrk_Kng_Open", -942,
      true},
@@ -299,10 +336,10 @@ TEST_P(BadDataRun, EachBadValueIsEvaluatedOrLoggedAndTheOtherRowsAreAsInACleanRu
   ASSERT_EQ(clean.rows.size(), std::size(kZeilen));
   std::string erf;
   for (const std::vector<std::string>& r : clean.rows) erf += r[51] + ' ';
-  EXPECT_EQ(erf, "Nza_MPA Nza_MPA ALT ALT Nza_MPA ALT ");
+  EXPECT_EQ(erf, "Nza_MPA Nza_MPA ALT ALT Nza_MPA ALT Nza_MPA ");
   EXPECT_EQ(Amounts({clean.rows[0][35]}), "405.00");  // NzaNza of row 1: 8 h less the break and the interruption
   EXPECT_EQ(Amounts({clean.rows[3][37]}), "45.00");   // NzaUza of the interruption row 4
-  EXPECT_EQ(clean.protocol, "APL1 WORKPLACE2 ");
+  EXPECT_EQ(clean.protocol, "APL1 APL3 WORKPLACE2 ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BadDataRun, AllEngines(), EngineName);

@@ -65,9 +65,13 @@ void Pausen_Schreiben(const char* runKey, const ZtgSatz& ztg, int& lfn) {
     Txt_Copy(gps.GpsPnr, ztg.ZtgPnr);
     Txt_Copy(gps.GpsDtm, ztg.ZtgVon);
     gps.GpsLfd = pse.PseLfd;
-    if (Gps_PKeyReadk(gps) == 0) {
+    const int stGps = Gps_PKeyReadk(gps);
+    if (stGps == 0) {
       von = gps.GpsVon;
       bis = gps.GpsBis;
+    } else if (stGps != DB_NOTFOUND) {
+      // The person's own times of the break cannot be read: the model's stand.
+      Log_Fmsg(FUNKTION, "Gps_PKeyReadk", stGps);
     }
     Schreiben(mlt, g, "BP", von, lfn, "Mlt_PKeyIns(MSK_BP)");
     Schreiben(mlt, g, "EP", bis, lfn, "Mlt_PKeyIns(MSK_EP)");

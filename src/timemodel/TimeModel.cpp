@@ -37,7 +37,17 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
   int result = 1;
   int st = Ztg_AzvTag_Open(ztg.ZtgPnr, ztg.ZtgVon);
   if (st == 0) {
-    if (Ztg_AzvTag_Read(ztg) != 0) {
+    int stRead = Ztg_AzvTag_Read(ztg);
+    while (Db_RowFault(stRead)) {
+      // A model row that cannot be read without loss is left out.
+      Log_Fmsg("Azv_Tag_Ermitteln", "Ztg_AzvTag_Read", stRead);
+      stRead = Ztg_AzvTag_Read(ztg);
+    }
+    if (stRead != 0 && stRead != DB_NOTFOUND) {
+      // A failed read is a database failure, not a finding about the person.
+      Log_Fmsg("Azv_Tag_Ermitteln", "Ztg_AzvTag_Read", stRead);
+      result = 0;
+    } else if (stRead != 0) {
       // No model valid on the day: record the finding, skip the day.
       ErrSatz err{};
       Txt_Copy(err.ErrPnr, ztg.ZtgPnr);
@@ -60,11 +70,14 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
   GazSatz gaz{};
   Txt_Copy(gaz.GazPnr, ztg.ZtgPnr);
   Txt_Copy(gaz.GazDtm, ztg.ZtgVon);
-  if (Gaz_PKeyReadk(gaz) == 0) {
+  const int stGaz = Gaz_PKeyReadk(gaz);
+  if (stGaz == 0) {
     ztg.AzvNov = gaz.GazNov;
     ztg.AzvNob = gaz.GazNob;
     ztg.AzvMav = gaz.GazMav;
     ztg.AzvMab = gaz.GazMab;
+  } else if (stGaz != DB_NOTFOUND) {
+    Log_Fmsg("Azv_Tag_Ermitteln", "Gaz_PKeyReadk", stGaz);
   }
   return result;
 }
