@@ -8,6 +8,7 @@
 // clean run over the same data without the unreadable row.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -343,5 +344,42 @@ TEST_P(BadDataRun, EachBadValueIsEvaluatedOrLoggedAndTheOtherRowsAreAsInACleanRu
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BadDataRun, AllEngines(), EngineName);
+
+}  // namespace
+
+namespace {
+
+// A database file damaged behind the batch's back: the run ends and says why.
+TEST(BadDataFile, ADamagedDatabaseFileIsLogged) {
+  for (const long from : {4096L, 4096L * 8}) {
+    SCOPED_TRACE(from);
+    RunTree t("sqlite");
+    t.Install();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_EQ(t.Admin({"calendar", t.service(), "20041001", "20041130"}), 0) << t.AdminErr();
+    Szene(t);
+    t.Sql("PRAGMA wal_checkpoint(TRUNCATE)");
+    // Everything from `from` on overwritten.
+    std::FILE* f = std::fopen(t.db().c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    ASSERT_GT(size, from);
+    std::fseek(f, from, SEEK_SET);
+    const std::string junk(static_cast<std::size_t>(size - from), '\x5A');
+    std::fwrite(junk.data(), 1, junk.size(), f);
+    std::fclose(f);
+
+    ASSERT_EQ(t.Batch({"NACHTLAUF"}), 0) << "the batch crashed or hung";
+    const std::vector<LogLine> log = t.Log();
+    bool corrupt = false;
+    std::string all;
+    for (const LogLine& e : log) {
+      all += e.funktion + " / " + e.message + " / " + std::to_string(e.errorCode) + "\n";
+      if (e.errorCode == -1578) corrupt = true;
+    }
+    EXPECT_TRUE(corrupt) << all;
+  }
+}
 
 }  // namespace
