@@ -98,15 +98,7 @@ void Mlt_ZeitDaten_PZM(const char* runKey, NzaSatz nza) {
   Txt_Copy(bis, nza.NzaEdtDat);
 
   ZtgSatz ztg{};
-  // Time-model personnel numbers hold 8 characters: a longer number cut to 8
-  // would name another person's model.
-  if (!Txt_Fits(ztg.ZtgPnr, nza.NzaPnr)) {
-    char message[40];
-    std::snprintf(message, sizeof message, "Ztg_AzvTag_Open Pnr=%s", nza.NzaPnr);
-    Log_Fmsg("Mlt_ZeitDaten_PZM", message, ORA_VALUE_TOO_LARGE);
-    return;
-  }
-  Txt_Copy(ztg.ZtgPnr, nza.NzaPnr);
+  Txt_Copy(ztg.ZtgPnr, nza.NzaPnr);  // time-model personnel numbers hold 8
 
   const int stOpen = Bak_Zeitraum_Open(von, bis);
   if (stOpen != 0) {
