@@ -166,7 +166,7 @@ int NzaLesen(int16_t sa, const Filter& f, std::vector<Zeile>* out) {
   return st == DB_NOTFOUND ? DB_OK : st;
 }
 
-std::string Ende(const Zeile& z) { return z.End <= 0 ? "(open)" : Zeitpunkt(z.Edt); }
+std::string Ende(const Zeile& z) { return z.End <= 0 && z.Fehler == 0 ? "(open)" : Zeitpunkt(z.Edt); }
 
 void ArbeitDrucken(const std::vector<Zeile>& rows) {
   std::printf("Work rows (Kzt590Nza, NzaSa 1)\n");
@@ -183,7 +183,7 @@ void ArbeitDrucken(const std::vector<Zeile>& rows) {
   int offen = 0;
   for (const Zeile& z : rows) {
     if (z.Fehler == 0 && std::strcmp(z.Erf, "Nza_MPA") == 0) ++bewertet;
-    if (z.End <= 0) ++offen;
+    if (z.Fehler == 0 && z.End <= 0) ++offen;
     t.zeilen.push_back({Feld(z.Apl), Feld(z.Apk), Feld(z.App), Feld(z.Pnr), Zeitpunkt(z.Dtm), Ende(z),
                         std::to_string(z.Pzm), Dauer(Sekunden(z.Nza)), Dauer(Sekunden(z.BzA)),
                         Dauer(Sekunden(z.Pza)), Dauer(Sekunden(z.Nzu)), Dauer(Sekunden(z.Uza)),
