@@ -248,6 +248,29 @@ TEST_F(AdminDemo, FiltersPickTheRowsOfOneWorkplaceOrPerson) {
   }
 }
 
+TEST_F(AdminDemo, TheReportShowsARowItCannotReadWithItsFault) {
+  // Another program stores a text in a whole-number column of one work row.
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.c_str(), &h), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(h,
+                         "update Kzt590Nza set NzaEnd='abc' where rowid=(select min(rowid) from Kzt590Nza "
+                         "where NzaSa=1 and NzaApl='DREH01')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_changes(h), 1);
+  sqlite3_close(h);
+  const Ergebnis rep = Admin({"report", "sqlite:" + db_, "--workplace", "DREH01"}, dir_.path());
+  ASSERT_EQ(rep.exitCode, 0) << rep.err;
+  // The row is listed with what could be read and its fault, the others
+  // as before.
+  EXPECT_EQ(Table(rep.out, "Work rows").size(), 4u) << rep.out;
+  std::size_t at = rep.out.find("unreadable -1722");
+  EXPECT_NE(at, std::string::npos) << rep.out;
+  EXPECT_EQ(rep.out.find("unreadable", at + 1), std::string::npos) << rep.out;
+  // Neither counted as evaluated nor as open.
+  EXPECT_NE(rep.out.find("4 work rows: 1 evaluated (Erf Nza_MPA), 1 still open"), std::string::npos) << rep.out;
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(AdminCalendar, IsoWeekWeekdayAndDayOfTheYearAgreeWithTheCLibrary) {

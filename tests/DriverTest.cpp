@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "db/engine/DbDriver.h"
@@ -43,7 +44,7 @@ TEST_P(DriverTest, SingleRowSelectResults) {
   const char* sql =
       "select N ,TO_CHAR(D,'yyyymmdd') ,TO_CHAR(D,'HH24MISS') ,A ,S into :b0:b1,:b2:b3,:b4:b5,:b6:b7,:b8:b9  from T where K=:b0";
   int32_t n = -7;
-  char dat[9] = "x", uhr[7] = "y", s[4] = "z";
+  char dat[9] = "x", uhr[7] = "y", s[6] = "z";
   double a = -1;
   DbOut out[] = {DbOutInt(n), DbOutTxt(dat), DbOutTxt(uhr), DbOutDbl(a), DbOutTxt(s)};
 
@@ -53,7 +54,15 @@ TEST_P(DriverTest, SingleRowSelectResults) {
   EXPECT_STREQ(dat, "20041026");
   EXPECT_STREQ(uhr, "220000");
   EXPECT_DOUBLE_EQ(a, 1.30);
-  EXPECT_STREQ(s, "alp");  // cut to the field
+  EXPECT_STREQ(s, "alpha");  // five characters fill a char[6]
+
+  // A text longer than its field is refused, never cut: the outputs stay.
+  char kurz[5] = "z";
+  DbOut outKurz[] = {DbOutInt(n), DbOutTxt(dat), DbOutTxt(uhr), DbOutDbl(a), DbOutTxt(kurz)};
+  n = 9;
+  EXPECT_EQ(Db_SelectInto(sql, inA, outKurz), ORA_TRUNCATED);
+  EXPECT_EQ(n, 9);
+  EXPECT_STREQ(kurz, "z");
 
   // NULL columns: numbers 0, texts (formatted dates included) empty.
   DbIn inB[] = {DbInTxt("b0", "b")};
@@ -136,10 +145,10 @@ TEST_P(DriverTest, NumbersRoundTrip) {
   DbOut out[] = {DbOutInt(n)};
   EXPECT_EQ(Db_SelectInto("select N+1 into :b0:b1  from T where K=:b0", key, out), ORA_INT_OVERFLOW);
   EXPECT_EQ(n, 5);
-  // A fraction read into a whole number is cut.
+  // A fraction read into a whole number is refused, not cut.
   DbIn a[] = {DbInTxt("b0", "n4")};
-  ASSERT_EQ(Db_SelectInto("select A into :b0:b1  from T where K=:b0", a, out), 0);
-  EXPECT_EQ(n, 59);
+  EXPECT_EQ(Db_SelectInto("select A into :b0:b1  from T where K=:b0", a, out), ORA_TRUNCATED);
+  EXPECT_EQ(n, 5);
 }
 
 TEST_P(DriverTest, StatusCodesOfFailures) {
@@ -375,6 +384,113 @@ TEST_P(DriverTest, CursorReadsAsOfItsOpenAcrossCommits) {
   EXPECT_EQ(rows, 3);  // a, bb, c
   EXPECT_EQ(Db_Close(CUR_NZA_PKEY), 0);
   EXPECT_TRUE(engine_->NoOpenTransaction());
+}
+
+// A row whose value cannot be read without loss is its own fault: the fetch
+// returns it, names the row with what converted (the rest cleared), and the
+// next fetch delivers the next row. Single-row selects return it and write
+// nothing.
+TEST_P(DriverTest, RowFaultsPassTheRowAndTheCursorGoesOn) {
+  struct Case {
+    const char* k;
+    const char* values;  // N, D, A, S
+    int status;
+    bool sqliteOnly;     // a value only an engine that stores any text holds
+  } cases[] = {
+      {"r1", "100, '2004-10-26 08:00:00', 1.5, 'ok'", 0, false},
+      {"r2", "101, '2004-10-26 08:00:00', 1.5, 'too long'", ORA_TRUNCATED, false},
+      {"r3", "102, '2004-10-26 08:00:00', 1.5, 'ok'", 0, false},
+      {"r4", "103, '2004-13-01 08:00:00', 1.5, 'ok'", ORA_DATE_LITERAL, true},
+      {"r5", "104, 'abc', 1.5, 'ok'", ORA_DATE_LITERAL, true},
+      {"r6", "'x', '2004-10-26 08:00:00', 1.5, 'ok'", ORA_NUMBER, true},
+      {"r7", "105, '2004-10-26 08:00:00', 'y', 'ok'", ORA_NUMBER, true},
+      {"r8", "106.5, '2004-10-26 08:00:00', 1.5, 'ok'", ORA_TRUNCATED, true},
+      {"r9", "107, '2004-10-26 08:00:00', 1.5, 'o' || char(0) || 'k'", ORA_TRUNCATED, true},
+      {"s1", "108, '2004-10-26 08:00:00', 1.5, 'last'", 0, false},
+  };
+  std::vector<const Case*> used;
+  for (const Case& c : cases) {
+    if (c.sqliteOnly && engine_->IsPg()) continue;
+    engine_->Exec(std::string("insert into T (K, N, D, A, S) values ('") + c.k + "', " + c.values + ")");
+    used.push_back(&c);
+  }
+  const char* sql = "select K ,N ,TO_CHAR(D,'yyyymmdd') ,A ,S  from T where K>=:b0 order by K";
+  DbIn in[] = {DbInTxt("b0", "r")};
+  ASSERT_EQ(Db_Open(CUR_NZA_PKEY, sql, in), 0);
+  char k[4] = "";
+  int32_t n = -1;
+  char d[9] = "";
+  double a = -1;
+  char s[5] = "";
+  DbOut out[] = {DbOutTxt(k), DbOutInt(n), DbOutTxt(d), DbOutDbl(a), DbOutTxt(s)};
+  for (const Case* c : used) {
+    SCOPED_TRACE(c->k);
+    EXPECT_EQ(Db_Fetch(CUR_NZA_PKEY, out), c->status);
+    EXPECT_STREQ(k, c->k);  // every row named, in order, none left out
+    if (c->status == 0) {
+      EXPECT_STREQ(d, "20041026");
+      EXPECT_EQ(a, 1.5);
+    }
+    if (std::strcmp(c->k, "r2") == 0) {
+      EXPECT_EQ(n, 101);      // converted: delivered to name the row
+      EXPECT_STREQ(s, "");    // not converted: cleared, never cut
+    }
+    if (std::strcmp(c->k, "r5") == 0) {
+      EXPECT_STREQ(d, "");
+    }
+  }
+  EXPECT_EQ(Db_Fetch(CUR_NZA_PKEY, out), DB_NOTFOUND);
+  EXPECT_EQ(Db_Close(CUR_NZA_PKEY), 0);
+
+  // The single-row select returns the row's fault and leaves the outputs.
+  const char* one = "select K ,N ,TO_CHAR(D,'yyyymmdd') ,A ,S into :b0:b1,:b2:b3,:b4:b5,:b6:b7,:b8:b9  from T where K=:b0";
+  for (const Case* c : used) {
+    SCOPED_TRACE(c->k);
+    std::strcpy(s, "old");
+    n = -1;
+    DbIn key[] = {DbInTxt("b0", c->k)};
+    EXPECT_EQ(Db_SelectInto(one, key, out), c->status);
+    if (c->status != 0) {
+      EXPECT_EQ(n, -1);
+      EXPECT_STREQ(s, "old");
+    }
+  }
+  EXPECT_TRUE(engine_->NoOpenTransaction());
+}
+
+// A stored date that is no date matches no condition on it; a cursor reports
+// the rows it passed over that way as one fault naming no row, then goes on.
+// A single-row statement does not see them.
+TEST_P(DriverTest, BadDatesInAConditionAreReportedByTheCursor) {
+  if (engine_->IsPg()) GTEST_SKIP() << "a date column of the server holds only dates";
+  engine_->Exec(
+      "insert into T (K, N, D) values ('r1', 1, '2004-10-26 08:00:00');"
+      "insert into T (K, N, D) values ('r2', 2, '2004-10-26 25:00:00');"
+      "insert into T (K, N, D) values ('r3', 3, '2004-10-27 08:00:00');"
+      "insert into T (K, N, D) values ('r4', 4, '');");
+  const char* sql = "select K ,N  from T where K>='r' and TO_CHAR(D,'yyyymmdd')>=:b0 order by K";
+  DbIn in[] = {DbInTxt("b0", "20041001")};
+  ASSERT_EQ(Db_Open(CUR_NZA_PKEY, sql, in), 0);
+  char k[4] = "";
+  int32_t n = -1;
+  DbOut out[] = {DbOutTxt(k), DbOutInt(n)};
+  const struct {
+    int status;
+    const char* k;
+  } want[] = {{ORA_DATE_LITERAL, ""}, {0, "r1"}, {0, "r3"}, {DB_NOTFOUND, ""}};
+  for (const auto& w : want) {
+    EXPECT_EQ(Db_Fetch(CUR_NZA_PKEY, out), w.status);
+    if (w.status != DB_NOTFOUND) {
+      EXPECT_STREQ(k, w.k);
+    }
+  }
+  EXPECT_EQ(Db_Close(CUR_NZA_PKEY), 0);
+  // An update by the date text passes over the bad rows.
+  DbIn r3[] = {DbInTxt("b0", "20041027080000")};
+  EXPECT_EQ(Db_Write("savepoint U_Sp", "update T set N=33 where TO_CHAR(D,'yyyymmddHH24MISS')=:b0", "rollback  to U_Sp",
+                     r3),
+            0);
+  EXPECT_EQ(engine_->Value("select N from T where K='r3'"), "33");
 }
 
 TEST_P(DriverTest, CursorStreamsALongResultWhileTheSessionWrites) {

@@ -165,7 +165,8 @@ TEST_F(Driver, CursorThatDoesNotOpenReturnsItsStatus) {
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(drv_->inserts.empty());
   EXPECT_EQ(drv_->nzaUpdates, 0);
-  EXPECT_TRUE(LogEntries().empty());
+  // The failure is logged like any other.
+  EXPECT_EQ(LogEntries(), (std::vector<LogZeile>{{"Nza_MPA_Arbeitszeit", "Nza_PKey_Open", ORA_RESOURCE_BUSY}}));
 }
 
 TEST_F(Driver, FailedUpdateIsLoggedAndLaterRowsAreEvaluated) {
@@ -418,7 +419,7 @@ TEST_F(Interruptions, CursorThatDoesNotOpenWritesNothing) {
   };
   Collect(Row(1, D, "080000", D, "160000", "AB", "AE"));
   EXPECT_TRUE(drv_->inserts.empty());
-  EXPECT_TRUE(LogEntries().empty());
+  EXPECT_EQ(LogEntries(), (std::vector<LogZeile>{{"Mlt_Unterbr_Nza", "Nza_Unterbr_Open", ORA_RESOURCE_BUSY}}));
 }
 
 TEST_F(Driver, BeginEndCarriesTheRowAndCutsALongPersonnelNumber) {

@@ -117,8 +117,9 @@ int Kal_Fuellen(int64_t von, int64_t bis, KalErgebnis* ergebnis) {
     const DbOut out[] = {DbOutInt(da.Jahr),  DbOutInt(da.Monat),     DbOutInt(da.Tag),
                          DbOutInt(da.Woche), DbOutInt(da.Wochentag), DbOutInt(da.Jahrestag)};
     int st = Db_SelectInto(kLesen, key, out);
-    if (st == DB_OK) {
-      if (da.Jahr == k.Jahr && da.Monat == k.Monat && da.Tag == k.Tag && da.Woche == k.Woche &&
+    // A stored day whose numbers cannot be read differs from the computed one.
+    if (st == DB_OK || Db_RowFault(st)) {
+      if (st == DB_OK && da.Jahr == k.Jahr && da.Monat == k.Monat && da.Tag == k.Tag && da.Woche == k.Woche &&
           da.Wochentag == k.Wochentag && da.Jahrestag == k.Jahrestag) {
         ++ergebnis->vorhanden;
       } else {

@@ -128,7 +128,14 @@ struct Zeile {
   char Apl[64], Apk[64], App[64], Pnr[64], Dtm[32], Edt[32], Bmk[16], Emk[16], Erf[64];
   int32_t End, Pzm;
   double Nza, BzA, Pza, Nzu, Uza, Bzu, Pzu, Abz, Ubz, Uzr, Rf1;
+  int32_t Fehler;  // row fault of a row that cannot be read without loss, else 0
 };
+
+// The recorder column, or why the row could not be read (the batch leaves
+// such a row alone).
+std::string ErfOderFehler(const Zeile& z) {
+  return z.Fehler != 0 ? std::string("unreadable ").append(std::to_string(z.Fehler)) : Feld(z.Erf);
+}
 
 const char kNzaSql[] =
     "select NzaApl ,NzaApk ,NzaApp ,NzaPnr ,TO_CHAR(NzaDtm,'yyyymmddHH24MISS') ,TO_CHAR(NzaEdt,'yyyymmddHH24MISS') "
@@ -149,12 +156,17 @@ int NzaLesen(int16_t sa, const Filter& f, std::vector<Zeile>* out) {
                      DbOutDbl(z.Nza), DbOutDbl(z.BzA), DbOutDbl(z.Pza), DbOutDbl(z.Nzu), DbOutDbl(z.Uza),
                      DbOutDbl(z.Bzu), DbOutDbl(z.Pzu), DbOutDbl(z.Abz), DbOutDbl(z.Ubz), DbOutDbl(z.Uzr),
                      DbOutDbl(z.Rf1), DbOutTxt(z.Erf)};
-  while ((st = Db_Fetch(CUR_NZA_PKEY, o)) == DB_OK) out->push_back(z);
+  // A row that cannot be read without loss is shown with what could be read
+  // and its fault.
+  while ((st = Db_Fetch(CUR_NZA_PKEY, o)) == DB_OK || Db_RowFault(st)) {
+    z.Fehler = st;
+    out->push_back(z);
+  }
   Db_Close(CUR_NZA_PKEY);
   return st == DB_NOTFOUND ? DB_OK : st;
 }
 
-std::string Ende(const Zeile& z) { return z.End <= 0 ? "(open)" : Zeitpunkt(z.Edt); }
+std::string Ende(const Zeile& z) { return z.End <= 0 && z.Fehler == 0 ? "(open)" : Zeitpunkt(z.Edt); }
 
 void ArbeitDrucken(const std::vector<Zeile>& rows) {
   std::printf("Work rows (Kzt590Nza, NzaSa 1)\n");
@@ -170,13 +182,13 @@ void ArbeitDrucken(const std::vector<Zeile>& rows) {
   int bewertet = 0;
   int offen = 0;
   for (const Zeile& z : rows) {
-    if (std::strcmp(z.Erf, "Nza_MPA") == 0) ++bewertet;
-    if (z.End <= 0) ++offen;
+    if (z.Fehler == 0 && std::strcmp(z.Erf, "Nza_MPA") == 0) ++bewertet;
+    if (z.Fehler == 0 && z.End <= 0) ++offen;
     t.zeilen.push_back({Feld(z.Apl), Feld(z.Apk), Feld(z.App), Feld(z.Pnr), Zeitpunkt(z.Dtm), Ende(z),
                         std::to_string(z.Pzm), Dauer(Sekunden(z.Nza)), Dauer(Sekunden(z.BzA)),
                         Dauer(Sekunden(z.Pza)), Dauer(Sekunden(z.Nzu)), Dauer(Sekunden(z.Uza)),
                         Dauer(Sekunden(z.Bzu)), Dauer(Sekunden(z.Pzu)), Dauer(Sekunden(z.Abz)),
-                        Dauer(Sekunden(z.Ubz)), Feld(z.Erf)});
+                        Dauer(Sekunden(z.Ubz)), ErfOderFehler(z)});
   }
   t.Drucken();
   std::printf("%zu work rows: %d evaluated (Erf Nza_MPA), %d still open\n", rows.size(), bewertet, offen);
@@ -196,7 +208,7 @@ void UnterbrechungDrucken(const std::vector<Zeile>& rows) {
     t.zeilen.push_back({Feld(z.Apl), Feld(z.Apk), Feld(z.App), Feld(z.Pnr), Zeitpunkt(z.Dtm), Ende(z),
                         Feld(z.Bmk) + "/" + Feld(z.Emk), Dauer(Sekunden(z.Uza)), Dauer(Sekunden(z.Nzu)),
                         Dauer(Sekunden(z.Bzu)), Dauer(Sekunden(z.Pzu)), Dauer(Sekunden(z.Ubz)),
-                        Dauer(Sekunden(z.Uzr)), Dauer(Sekunden(z.Rf1)), Feld(z.Erf)});
+                        Dauer(Sekunden(z.Uzr)), Dauer(Sekunden(z.Rf1)), ErfOderFehler(z)});
   }
   t.Drucken();
 }
@@ -223,7 +235,8 @@ int ProtokollLesen(std::vector<Protokoll>* lauf, int32_t* alle) {
   const DbOut o[] = {DbOutTxt(p.Dat), DbOutInt(p.Fnr), DbOutTxt(p.Fun), DbOutTxt(p.Edt),
                      DbOutTxt(p.Pnr), DbOutTxt(p.Apl), DbOutTxt(p.Apk), DbOutTxt(p.App)};
   int64_t vorher = -1;
-  while ((st = Db_Fetch(CUR_MRK_KNG, o)) == DB_OK) {
+  while ((st = Db_Fetch(CUR_MRK_KNG, o)) == DB_OK || Db_RowFault(st)) {
+    if (st != DB_OK) continue;  // a protocol row that cannot be read is left out
     const int64_t s = StempelSekunden(p.Dat);
     if (s < 0 || (vorher >= 0 && vorher - s > kLaufPause)) break;
     vorher = s;
@@ -274,8 +287,9 @@ int ZeitstrahlLesen(Tabelle* tab) {
                      DbOutTxt(pnr), DbOutTxt(apl), DbOutTxt(apk), DbOutTxt(app)};
   t.kopf = {"Erf", "Run key", "Lfn", "Code", "At", "Person", "Workplace", "Order", "Pos"};
   t.rechts = {false, false, true, false, false, false, false, false, false};
-  while ((st = Db_Fetch(CUR_MLT_PKEY, o)) == DB_OK) {
-    t.zeilen.push_back({Feld(erf), Feld(dat), std::to_string(lfn), Feld(obj), Zeitpunkt(mdt), Feld(pnr), Feld(apl),
+  while ((st = Db_Fetch(CUR_MLT_PKEY, o)) == DB_OK || Db_RowFault(st)) {
+    const std::string code = st == DB_OK ? Feld(obj) : std::string("unreadable ").append(std::to_string(st));
+    t.zeilen.push_back({Feld(erf), Feld(dat), std::to_string(lfn), code, Zeitpunkt(mdt), Feld(pnr), Feld(apl),
                         Feld(apk), Feld(app)});
   }
   Db_Close(CUR_MLT_PKEY);

@@ -10,6 +10,12 @@
 // cursor's open (when it failed) or of its close.
 int Nza_MPA(MelSatz mel);
 
+// Logs a usage-time row that could not be read without loss (a row fault of
+// its fetch) and is therefore left as it is: Funktion `funktion`, Message the
+// failed callee followed by the row's key as far as it could be read,
+// ErrorCode the status.
+void Nza_Zeile_Melden(const char* funktion, const char* callee, const NzaSatz& nza, int status);
+
 // Timeline builders. Each receives the run key that keys the timeline
 // ("Nza_MPA", run key), a copy of the work row and the driver's running
 // number, which it advances by one before every event it writes. A

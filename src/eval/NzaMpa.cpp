@@ -1,7 +1,10 @@
 // The per-marker driver: walks the marker's work rows in begin order, has the
 // timeline of every closed row built, swept and deleted, and writes each row
 // back.
+#include <cstdio>
+
 #include "db/DbMel.h"
+#include "db/engine/DbStatus.h"
 #include "eval/Eval.h"
 #include "eval/Sweep.h"
 #include "log/Log.h"
@@ -26,10 +29,20 @@ int Nza_MPA(MelSatz mel) {
   Txt_Copy(nza.NzaPnr, mel.KeyPnr);
 
   const int stOpen = Nza_PKey_Open(nza);
-  if (stOpen != 0) return stOpen;
+  if (stOpen != 0) {
+    Log_Fmsg("Nza_MPA_Arbeitszeit", "Nza_PKey_Open", stOpen);
+    return stOpen;
+  }
 
   int st = Nza_PKey_Read(nza);
-  while (st == 0) {
+  while (st == 0 || Db_RowFault(st)) {
+    if (st != 0) {
+      // A row that cannot be read without loss is neither evaluated nor
+      // written back: the update would store what was read.
+      Nza_Zeile_Melden("Nza_MPA_Arbeitszeit", "Nza_PKey_Read", nza, st);
+      st = Nza_PKey_Read(nza);
+      continue;
+    }
     if (nza.NzaEnd > 0) {
       Mlt_BeginnEnde(runKey, nza, lfn);
       Mlt_Unterbr_Nza(runKey, nza, lfn);
@@ -46,5 +59,16 @@ int Nza_MPA(MelSatz mel) {
     if (stUpd != 0) Log_Fmsg("Nza_MPA_Arbeitszeit", "Nza_PKeyUpd", stUpd);
     st = Nza_PKey_Read(nza);
   }
-  return Nza_PKey_Close();
+  if (st != DB_NOTFOUND) Log_Fmsg("Nza_MPA_Arbeitszeit", "Nza_PKey_Read", st);
+  const int stClose = Nza_PKey_Close();
+  if (stClose != 0) Log_Fmsg("Nza_MPA_Arbeitszeit", "Nza_PKey_Close", stClose);
+  return stClose;
+}
+
+void Nza_Zeile_Melden(const char* funktion, const char* callee, const NzaSatz& nza, int status) {
+  char message[160];
+  std::snprintf(message, sizeof message, "%s Sa=%d Apl=%s Apk=%s App=%s Pnr=%s Dtm=%s%s", callee,
+                static_cast<int>(nza.NzaSa), nza.NzaApl, nza.NzaApk, nza.NzaApp, nza.NzaPnr, nza.NzaDtmDat,
+                nza.NzaDtmUhr);
+  Log_Fmsg(funktion, message, status);
 }

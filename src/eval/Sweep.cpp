@@ -232,7 +232,14 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
 
   if (Mlt_PKey_Open("Nza_MPA", runKey) == 0) {
     MltSatz mlt = {};
-    while (Mlt_PKey_Read(mlt) == 0) {
+    int st = Mlt_PKey_Read(mlt);
+    while (st == 0 || Db_RowFault(st)) {
+      if (st != 0) {
+        // An event that cannot be read without loss is not swept.
+        Log_Fmsg("Mlt_Auswertung", "Mlt_PKey_Read", st);
+        st = Mlt_PKey_Read(mlt);
+        continue;
+      }
       const MltEreignis art = Mlt_Ereignis(z, mlt);
       if (art == MLT_PU && Nzp5Aak) {
         Nza_SA_B_Readk(mlt);
@@ -241,7 +248,9 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
         Nza_SA_B_Upd(z);
         z.FlagRau = 0;
       }
+      st = Mlt_PKey_Read(mlt);
     }
+    if (st != DB_NOTFOUND) Log_Fmsg("Mlt_Auswertung", "Mlt_PKey_Read", st);
     Mlt_PKey_Close();
   }
   NzaSatzBOffen = 0;

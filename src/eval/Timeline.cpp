@@ -1,9 +1,11 @@
 // Builders of a work row's temporary timeline: the row's own begin and end,
 // its interruptions and the breaks of its shift model.
+#include <cstdio>
 #include <cstring>
 
 #include "db/DbMel.h"
 #include "db/Dbstd.h"
+#include "db/engine/DbStatus.h"
 #include "eval/Eval.h"
 #include "log/Log.h"
 #include "util/Text.h"
@@ -87,11 +89,26 @@ void Mlt_Unterbr_Nza(const char* runKey, NzaSatz nza, int& lfn) {
     Txt_Copy(nza.NzaDtmUhr, "000000");
     Txt_Copy(nza.NzaEdtUhr, "235959");
   }
-  // A cursor that did not open shows as a failing first fetch.
-  Nza_Unterbr_Open(nza);
+  const int stOpen = Nza_Unterbr_Open(nza);
+  if (stOpen != 0) {
+    Log_Fmsg("Mlt_Unterbr_Nza", "Nza_Unterbr_Open", stOpen);
+    return;
+  }
+  const NzaSatz suche = nza;
   int st = Nza_Unterbr_Read(nza);
-  while (st == 0) {
-    if (Gleich(nza.NzaBmk, "PU") || Gleich(nza.NzaEmk, "PW") || Gleich(nza.NzaBmk, "UG") ||
+  while (st == 0 || Db_RowFault(st)) {
+    if (st != 0) {
+      // An interruption row that cannot be read without loss takes no part.
+      // A row whose begin could not even be tested against the span names
+      // nothing; it is named by the key searched.
+      NzaSatz name = nza;
+      if (name.NzaApl[0] == '\0') {
+        name = suche;
+        Txt_Clear(name.NzaDtmDat);
+        Txt_Clear(name.NzaDtmUhr);
+      }
+      Nza_Zeile_Melden("Mlt_Unterbr_Nza", "Nza_Unterbr_Read", name, st);
+    } else if (Gleich(nza.NzaBmk, "PU") || Gleich(nza.NzaEmk, "PW") || Gleich(nza.NzaBmk, "UG") ||
         Gleich(nza.NzaEmk, "UW")) {
       static const MltLogText txt = {"Mlt_Unterbr_Nza(1)", "Fehler Mlt_PKeyIns", "Mlt_Unterbr_Nza(2)",
                                      "Fehler Mlt_PKeyIns"};
@@ -99,17 +116,35 @@ void Mlt_Unterbr_Nza(const char* runKey, NzaSatz nza, int& lfn) {
     }
     st = Nza_Unterbr_Read(nza);
   }
-  Nza_Unterbr_Close();
+  if (st != DB_NOTFOUND) Log_Fmsg("Mlt_Unterbr_Nza", "Nza_Unterbr_Read", st);
+  const int stClose = Nza_Unterbr_Close();
+  if (stClose != 0) Log_Fmsg("Mlt_Unterbr_Nza", "Nza_Unterbr_Close", stClose);
 }
 
 void Mlt_ZeitDaten_Bde(const char* runKey, NzaSatz nza, int& lfn) {
-  if (Emo_Pausen_Open(nza.NzaEmo, nza.NzaTtp, nza.NzaDtmDat) != 0) return;
-  EmoPmsSatz pms = {};
-  while (Emo_Pausen_Read(pms) == 0) {
-    int st = Mlt_Pausenereignis(runKey, nza, lfn, pms, pms.PmsBeg, "BP");
-    if (st != 0) Log_Fmsg("Mlt_ZeitDaten_Bde()", "Fehler Mlt_PKeyIns(1)", st);
-    st = Mlt_Pausenereignis(runKey, nza, lfn, pms, pms.PmsEnd, "EP");
-    if (st != 0) Log_Fmsg("Mlt_ZeitDaten_BDE()", "Fehler Mlt_PKeyIns(2)", st);
+  const int stOpen = Emo_Pausen_Open(nza.NzaEmo, nza.NzaTtp, nza.NzaDtmDat);
+  if (stOpen != 0) {
+    Log_Fmsg("Mlt_ZeitDaten_Bde()", "Emo_Pausen_Open", stOpen);
+    return;
   }
-  Emo_Pausen_Close();
+  EmoPmsSatz pms = {};
+  int stRead = Emo_Pausen_Read(pms);
+  while (stRead == 0 || Db_RowFault(stRead)) {
+    if (stRead != 0) {
+      // A break the plan cannot give without loss is left out.
+      char message[64];
+      std::snprintf(message, sizeof message, "Emo_Pausen_Read Emo=%s Ttp=%s Pms=%s", pms.EmoEmo, pms.EmoTtp,
+                    pms.PmsNum);
+      Log_Fmsg("Mlt_ZeitDaten_Bde()", message, stRead);
+    } else {
+      int st = Mlt_Pausenereignis(runKey, nza, lfn, pms, pms.PmsBeg, "BP");
+      if (st != 0) Log_Fmsg("Mlt_ZeitDaten_Bde()", "Fehler Mlt_PKeyIns(1)", st);
+      st = Mlt_Pausenereignis(runKey, nza, lfn, pms, pms.PmsEnd, "EP");
+      if (st != 0) Log_Fmsg("Mlt_ZeitDaten_BDE()", "Fehler Mlt_PKeyIns(2)", st);
+    }
+    stRead = Emo_Pausen_Read(pms);
+  }
+  if (stRead != DB_NOTFOUND) Log_Fmsg("Mlt_ZeitDaten_Bde()", "Emo_Pausen_Read", stRead);
+  const int stClose = Emo_Pausen_Close();
+  if (stClose != 0) Log_Fmsg("Mlt_ZeitDaten_Bde()", "Emo_Pausen_Close", stClose);
 }

@@ -1,7 +1,10 @@
 #include "run/Nzs.h"
 
+#include <cstdio>
+
 #include "db/DbDb.h"
 #include "db/DbMel.h"
+#include "db/engine/DbStatus.h"
 #include "eval/Eval.h"
 #include "log/Log.h"
 #include "run/Mel.h"
@@ -37,8 +40,24 @@ int Nzs_Ermitteln(int argc, char** argv) {
 void Nzs_Verarbeiten() {
   MrkSatz mrk{};
   Txt_Copy(mrk.MrkKng, "NZS");
-  if (Mrk_Kng_Open(mrk) != 0) return;
-  while (Mrk_Kng_Read(mrk) == 0) {
+  const int stOpen = Mrk_Kng_Open(mrk);
+  if (stOpen != 0) {
+    Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Open", stOpen);
+    return;
+  }
+  int st = Mrk_Kng_Read(mrk);
+  while (st == 0 || Db_RowFault(st)) {
+    if (st != 0) {
+      // A marker that cannot be read without loss is not taken: a key cut
+      // to its field could name another workplace's, order's or person's
+      // rows.
+      char message[96];
+      std::snprintf(message, sizeof message, "Mrk_Kng_Read Apl=%s Apk=%s App=%s Pnr=%s", mrk.MrkApl, mrk.MrkApk,
+                    mrk.MrkApp, mrk.MrkPnr);
+      Log_Fmsg("Nzs_Verarbeiten", message, st);
+      st = Mrk_Kng_Read(mrk);
+      continue;
+    }
     MelSatz mel{};
     Txt_Copy(mel.KeyPnr, mrk.MrkPnr);
     Txt_Copy(mel.KeyApl, mrk.MrkApl);
@@ -52,6 +71,9 @@ void Nzs_Verarbeiten() {
     Fehler_AuftragAfo(mel);
     Txt_Copy(mel.MelErf, g_argument_key);
     Nza_MPA(mel);
+    st = Mrk_Kng_Read(mrk);
   }
-  Mrk_Kng_Close();
+  if (st != DB_NOTFOUND) Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Read", st);
+  const int stClose = Mrk_Kng_Close();
+  if (stClose != 0) Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Close", stClose);
 }

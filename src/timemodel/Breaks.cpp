@@ -52,16 +52,26 @@ void Pausen_Schreiben(const char* runKey, const ZtgSatz& ztg, int& lfn) {
   Pse_PKey_Open(ztg.AzvPsm);
   PseSatz pse{};
   int st = Pse_PKey_Read(pse);
-  while (st == 0) {
+  while (st == 0 || Db_RowFault(st)) {
+    if (st != 0) {
+      // An entry of the break model that cannot be read is left out.
+      Log_Fmsg(FUNKTION, "Cursor: Pse_PKey_Read()", st);
+      st = Pse_PKey_Read(pse);
+      continue;
+    }
     int von = pse.PseVon;
     int bis = pse.PseBis;
     GpsSatz gps{};
     Txt_Copy(gps.GpsPnr, ztg.ZtgPnr);
     Txt_Copy(gps.GpsDtm, ztg.ZtgVon);
     gps.GpsLfd = pse.PseLfd;
-    if (Gps_PKeyReadk(gps) == 0) {
+    const int stGps = Gps_PKeyReadk(gps);
+    if (stGps == 0) {
       von = gps.GpsVon;
       bis = gps.GpsBis;
+    } else if (stGps != DB_NOTFOUND) {
+      // The person's own times of the break cannot be read: the model's stand.
+      Log_Fmsg(FUNKTION, "Gps_PKeyReadk", stGps);
     }
     Schreiben(mlt, g, "BP", von, lfn, "Mlt_PKeyIns(MSK_BP)");
     Schreiben(mlt, g, "EP", bis, lfn, "Mlt_PKeyIns(MSK_EP)");

@@ -33,6 +33,17 @@ void Schreiben(MltSatz& mlt, const char* code, const char* dat, const char* uhr,
   if (st != 0) Log_Fmsg(FUNKTION, message, st);
 }
 
+// The next booking of the frame; a booking that cannot be read without loss
+// is logged and left out.
+int Bup_Naechste(BupSatz& bup) {
+  int st = Bup_AbrTag_Read(bup);
+  while (Db_RowFault(st)) {
+    Log_Fmsg(FUNKTION, "Bup_AbrTag_Read()", st);
+    st = Bup_AbrTag_Read(bup);
+  }
+  return st;
+}
+
 }  // namespace
 
 void Mlt_PA_Daten_PZM(const char* runKey, const ZtgSatz& ztg, int& lfn) {
@@ -63,7 +74,7 @@ void Mlt_PA_Daten_PZM(const char* runKey, const ZtgSatz& ztg, int& lfn) {
 
   Bup_AbrTag_Open(tag);
   BupSatz bup{};
-  st = Bup_AbrTag_Read(bup);
+  st = Bup_Naechste(bup);
   if (st != 0) {
     // No booking inside the frame: attendance is the planned working time.
     Schreiben(mlt, "KM", solBeg.Dat, solBeg.Uhr, ++lfn, "Mlt_PKeyIns(AzvSolBeg)");
@@ -109,7 +120,7 @@ void Mlt_PA_Daten_PZM(const char* runKey, const ZtgSatz& ztg, int& lfn) {
         Schreiben(mlt, "BP", bup.BupBis, uhr, ++lfn, "Mlt_PKeyIns(1)");
       }
 
-      st = Bup_AbrTag_Read(bup);
+      st = Bup_Naechste(bup);
     }
   }
   Bup_AbrTag_Close();

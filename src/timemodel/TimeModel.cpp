@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "db/DbMel.h"
+#include "db/engine/DbStatus.h"
 #include "log/Log.h"
 #include "run/Protokoll.h"
 #include "timemodel/TimeModelDay.h"
@@ -36,7 +37,17 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
   int result = 1;
   int st = Ztg_AzvTag_Open(ztg.ZtgPnr, ztg.ZtgVon);
   if (st == 0) {
-    if (Ztg_AzvTag_Read(ztg) != 0) {
+    int stRead = Ztg_AzvTag_Read(ztg);
+    while (Db_RowFault(stRead)) {
+      // A model row that cannot be read without loss is left out.
+      Log_Fmsg("Azv_Tag_Ermitteln", "Ztg_AzvTag_Read", stRead);
+      stRead = Ztg_AzvTag_Read(ztg);
+    }
+    if (stRead != 0 && stRead != DB_NOTFOUND) {
+      // A failed read is a database failure, not a finding about the person.
+      Log_Fmsg("Azv_Tag_Ermitteln", "Ztg_AzvTag_Read", stRead);
+      result = 0;
+    } else if (stRead != 0) {
       // No model valid on the day: record the finding, skip the day.
       ErrSatz err{};
       Txt_Copy(err.ErrPnr, ztg.ZtgPnr);
@@ -59,11 +70,14 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
   GazSatz gaz{};
   Txt_Copy(gaz.GazPnr, ztg.ZtgPnr);
   Txt_Copy(gaz.GazDtm, ztg.ZtgVon);
-  if (Gaz_PKeyReadk(gaz) == 0) {
+  const int stGaz = Gaz_PKeyReadk(gaz);
+  if (stGaz == 0) {
     ztg.AzvNov = gaz.GazNov;
     ztg.AzvNob = gaz.GazNob;
     ztg.AzvMav = gaz.GazMav;
     ztg.AzvMab = gaz.GazMab;
+  } else if (stGaz != DB_NOTFOUND) {
+    Log_Fmsg("Azv_Tag_Ermitteln", "Gaz_PKeyReadk", stGaz);
   }
   return result;
 }
@@ -86,11 +100,23 @@ void Mlt_ZeitDaten_PZM(const char* runKey, NzaSatz nza) {
   ZtgSatz ztg{};
   Txt_Copy(ztg.ZtgPnr, nza.NzaPnr);  // time-model personnel numbers hold 8
 
-  Bak_Zeitraum_Open(von, bis);
-  BakSatz bak{};
-  while (Bak_Zeitraum_Read(bak) == 0) {
-    Txt_Copy(ztg.ZtgVon, bak.BakDtm);
-    if (Azv_Tag_Ermitteln(ztg) == 1) Mlt_PA_Tag_PZM(runKey, ztg);
+  const int stOpen = Bak_Zeitraum_Open(von, bis);
+  if (stOpen != 0) {
+    Log_Fmsg("Mlt_ZeitDaten_PZM", "Bak_Zeitraum_Open", stOpen);
+    return;
   }
+  BakSatz bak{};
+  int st = Bak_Zeitraum_Read(bak);
+  while (st == 0 || Db_RowFault(st)) {
+    if (st != 0) {
+      // A calendar day that cannot be read is left out.
+      Log_Fmsg("Mlt_ZeitDaten_PZM", "Bak_Zeitraum_Read", st);
+    } else {
+      Txt_Copy(ztg.ZtgVon, bak.BakDtm);
+      if (Azv_Tag_Ermitteln(ztg) == 1) Mlt_PA_Tag_PZM(runKey, ztg);
+    }
+    st = Bak_Zeitraum_Read(bak);
+  }
+  if (st != DB_NOTFOUND) Log_Fmsg("Mlt_ZeitDaten_PZM", "Bak_Zeitraum_Read", st);
   Bak_Zeitraum_Close();
 }

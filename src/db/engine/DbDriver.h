@@ -16,8 +16,36 @@
 // Values as they cross the layer:
 //  - NULL read: a number gives 0, a text (a formatted date included) gives
 //    the empty text;
-//  - a text longer than its output field is cut to the field;
+//  - nothing read is ever cut or rounded. A column that cannot be read into
+//    its output field without loss is a row fault (Db_RowFault in
+//    DbStatus.h), the status of its row, the same through every driver
+//    (the conversions are DbVal_* and Ora_*):
+//      ORA_DATE_LITERAL (-1861)  a date asked for by TO_CHAR whose stored
+//                                form is no valid date (engines that keep
+//                                dates as text);
+//      ORA_NUMBER (-1722)        a whole-number or amount field from a text
+//                                that is no decimal number (also the empty
+//                                text);
+//      ORA_INT_OVERFLOW (-1455)  a whole number outside its field;
+//      ORA_TRUNCATED (-1406)     a number with a fraction for a whole-number
+//                                field, a text longer than its field or
+//                                holding a zero byte;
+//    a row whose columns all convert is delivered whole;
+//  - a stored date that is no valid date matches no condition on TO_CHAR of
+//    it (as NULL would): the statement goes on with the other rows. A cursor
+//    whose open passed over such rows reports them with its first fetch, as
+//    one ORA_DATE_LITERAL fetch that names no row (every output cleared),
+//    and then delivers its rows; a single-row statement does not report them;
 //  - TO_DATE of an empty or all-blank text writes NULL.
+//
+// Row faults. A single-row select with a row fault returns it and writes no
+// output. A cursor fetch with a row fault returns it, passes the row and
+// writes the outputs as far as they converted: each output whose column
+// converted receives it, each other one is cleared (empty text, 0), so that
+// the caller can name the row in its log entry; it must not use the row
+// otherwise. The next fetch delivers the next row. Any other failure of a
+// fetch is one of the cursor: that fetch returns it, the later ones return
+// ORA_FETCH_SEQUENCE (-1002) and no further row.
 //
 // Cursors: one instance per cursor id. A cursor reads as of its open (rows
 // changed or deleted meanwhile by this session or by others are delivered as
@@ -83,8 +111,9 @@ class DbDriver {
 
   // Opens (re-opens) cursor `cursor` on a select without an into list.
   virtual int OpenCursor(int cursor, const char* sql, const DbIn* in, int nin) = 0;
-  // Fetches the next row; writes the outputs only on status 0; 1403 after
-  // the last row; -1001 when the cursor is not open.
+  // Fetches the next row; writes the outputs on status 0 (and, partly, on a
+  // row fault, see above); 1403 after the last row; -1001 when the cursor is
+  // not open.
   virtual int FetchCursor(int cursor, const DbOut* out, int nout) = 0;
   virtual int CloseCursor(int cursor) = 0;
 

@@ -15,16 +15,19 @@ constexpr int ORA_INVALID_IDENT = -904;     // invalid identifier (unknown colum
 constexpr int ORA_INCONSISTENT_TYPES = -932;
 constexpr int ORA_NO_TABLE = -942;          // table or view does not exist
 constexpr int ORA_INVALID_CURSOR = -1001;   // fetch or close of a cursor not open
+constexpr int ORA_FETCH_SEQUENCE = -1002;  // fetch out of sequence (after a failed fetch)
 constexpr int ORA_SELECT_LIST = -1007;      // into list does not match the select list
 constexpr int ORA_NOT_ALL_BOUND = -1008;    // not all variables bound
 constexpr int ORA_LOGON_DENIED = -1017;     // invalid username/password
 constexpr int ORA_PRIVILEGES = -1031;       // insufficient privileges (read-only)
 constexpr int ORA_NOT_NULL = -1400;         // NULL into a NOT NULL column
+constexpr int ORA_TRUNCATED = -1406;        // fetched column value was truncated (does not fit its field)
 constexpr int ORA_TOO_MANY_ROWS = -1422;    // single-row select found several rows
 constexpr int ORA_INT_OVERFLOW = -1455;     // column value overflows the integer field
 constexpr int ORA_NUMBER = -1722;           // invalid number
 constexpr int ORA_DATE_FORMAT = -1830;      // date text does not match its format
 constexpr int ORA_DATE_VALUE = -1847;       // date text out of range (day, month, hour)
+constexpr int ORA_DATE_LITERAL = -1861;     // stored date does not match its format
 constexpr int ORA_CHECK = -2290;            // check constraint violated
 constexpr int ORA_PARENT_KEY = -2291;       // foreign key: parent key not found
 constexpr int ORA_CHILD_FOUND = -2292;      // foreign key: child rows exist
@@ -36,3 +39,13 @@ constexpr int ORA_NO_MEMORY = -4030;        // out of memory
 constexpr int ORA_CANT_RESOLVE = -12154;    // connect identifier could not be resolved
 constexpr int ORA_NO_LISTENER = -12541;     // server not reachable
 constexpr int ORA_VALUE_TOO_LARGE = -12899; // value too large for its column or field
+
+// True for the status of one row whose value could not be read without loss:
+// a stored date that is no date, a number that is no number or does not fit
+// its whole-number field, a text longer than its field or holding a zero
+// byte. Such a row is skipped by a cursor (the next fetch delivers the next
+// row); every other failure is one of the statement.
+inline bool Db_RowFault(int status) {
+  return status == ORA_TRUNCATED || status == ORA_INT_OVERFLOW || status == ORA_NUMBER ||
+         status == ORA_DATE_LITERAL;
+}

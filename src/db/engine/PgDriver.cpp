@@ -73,8 +73,9 @@ std::string Lower(std::string s) {
 
 int Convert(const PGresult* r, int row, int col, const DbOut& o, DbVal* v) {
   bool null = PQgetisnull(r, row, col) != 0;
-  return DbVal_FromText(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)), null, o.type,
-                        v);
+  int st = DbVal_FromText(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)), null,
+                          o.type, v);
+  return st == DB_OK ? DbVal_Fit(o, *v) : st;
 }
 
 std::string Number(const DbIn& b) {
@@ -394,13 +395,22 @@ class PgDriver : public DbDriver {
     st = Rows_Next(&c.rows);
     if (st != DB_OK) return st;
     if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
+    if (rowSt_.size() < static_cast<std::size_t>(nout)) rowSt_.resize(nout);
+    int first = DB_OK;
     for (int i = 0; i < nout; ++i) {
       const RowVal& v = c.rows.row[static_cast<std::size_t>(i)];
-      st = DbVal_FromText(v.s, v.len, v.kind == RowValKind::Null, out[i].type, &row_[i]);
-      if (st != DB_OK) return st;
+      rowSt_[i] = DbVal_FromText(v.s, v.len, v.kind == RowValKind::Null, out[i].type, &row_[i]);
+      if (rowSt_[i] == DB_OK) rowSt_[i] = DbVal_Fit(out[i], row_[i]);
+      if (first == DB_OK) first = rowSt_[i];
     }
-    for (int i = 0; i < nout; ++i) DbVal_Store(out[i], row_[i]);
-    return DB_OK;
+    // A row fault names the row and passes it: the next fetch delivers the
+    // next row.
+    if (first == DB_OK) {
+      for (int i = 0; i < nout; ++i) DbVal_Store(out[i], row_[i]);
+    } else {
+      DbVal_StoreFaultRow(out, nout, row_.data(), rowSt_.data());
+    }
+    return first;
   }
 
   int CloseCursor(int cursor) override {
@@ -650,6 +660,7 @@ class PgDriver : public DbDriver {
   Cursor cursors_[CUR_COUNT];
   std::vector<DbVal> row_;
   Bound bound_;                   // the values of the current call
+  std::vector<int> rowSt_;        // each column's conversion status
   std::vector<std::string> sps_;  // the caller's savepoints of the open transaction, oldest first
   bool bareStart_ = false;        // the first of sps_ began the transaction
   bool justSaved_ = false;        // the last call set a savepoint

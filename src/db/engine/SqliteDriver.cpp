@@ -30,14 +30,36 @@ void ResultOraError(sqlite3_context* ctx, int code, const char* what) {
 
 void DropFormat(void* f) { delete static_cast<OraFormat*>(f); }
 
+// TO_CHAR of a stored date. What a stored text that is no date gives depends
+// on where the statement uses it: in a condition it is NULL, so the row
+// matches no date condition and the statement goes on with the other rows;
+// in the select list (WF_FETCH_CHAR, see Dialect) it is a marker value that
+// the fetch of that row turns into ORA_DATE_LITERAL.
+// A stored date that is no date, met in a condition, is counted: a cursor
+// reports the rows it could not test (see FetchCursor). One thread.
+int tBadDatesTested = 0;
+
+constexpr char kBadDate[] = "\0ORA-01861";
+constexpr int kBadDateLen = static_cast<int>(sizeof kBadDate - 1);
+
 // The format of a statement's TO_CHAR is read once and kept with the
 // statement while its text stays the same.
-void FnToChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void ToChar(sqlite3_context* ctx, sqlite3_value** argv, bool fetched) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
     sqlite3_result_null(ctx);
     return;
   }
   const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  OraDateTime dt;
+  if (!Ora_ReadStored(text, &dt)) {
+    if (fetched) {
+      sqlite3_result_blob(ctx, kBadDate, kBadDateLen, SQLITE_STATIC);
+    } else {
+      ++tBadDatesTested;
+      sqlite3_result_null(ctx);
+    }
+    return;
+  }
   auto* f = static_cast<OraFormat*>(sqlite3_get_auxdata(ctx, 1));
   if (f == nullptr) {
     const char* fmt = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
@@ -45,11 +67,8 @@ void FnToChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!Ora_ParseFormat(fmt, parsed)) {
       delete parsed;
       // Longer than a kept format holds, or not a format at all.
-      OraDateTime dt;
       std::string out;
-      if (!Ora_ReadStored(text, &dt)) {
-        ResultOraError(ctx, -1861, "stored date does not match 'YYYY-MM-DD HH:MM:SS'");
-      } else if (fmt == nullptr || !Ora_ToChar(dt, fmt, &out)) {
+      if (fmt == nullptr || !Ora_ToChar(dt, fmt, &out)) {
         ResultOraError(ctx, -1821, "date format not recognized");
       } else {
         sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
@@ -63,15 +82,13 @@ void FnToChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return;
     }
   }
-  OraDateTime dt;
-  if (!Ora_ReadStored(text, &dt)) {
-    ResultOraError(ctx, -1861, "stored date does not match 'YYYY-MM-DD HH:MM:SS'");
-    return;
-  }
   char out[OraFormat::kMax * 4];
   std::size_t n = Ora_Format(dt, *f, out);
   sqlite3_result_text(ctx, out, static_cast<int>(n), SQLITE_TRANSIENT);
 }
+
+void FnToChar(sqlite3_context* ctx, int, sqlite3_value** argv) { ToChar(ctx, argv, false); }
+void FnFetchChar(sqlite3_context* ctx, int, sqlite3_value** argv) { ToChar(ctx, argv, true); }
 
 void FnToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -139,6 +156,7 @@ void FnToday(sqlite3_context* ctx, int, sqlite3_value**) {
 void SqliteDriver_Functions(sqlite3* db) {
   const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "TO_CHAR", 2, det, nullptr, FnToChar, nullptr, nullptr);
+  sqlite3_create_function(db, "WF_FETCH_CHAR", 2, det, nullptr, FnFetchChar, nullptr, nullptr);
   sqlite3_create_function(db, "TO_DATE", 2, det, nullptr, FnToDate, nullptr, nullptr);
   sqlite3_create_function(db, "CONCAT", -1, det, nullptr, FnConcat, nullptr, nullptr);
   sqlite3_create_function(db, "WF_ADD_DAYS", 2, det, nullptr, FnAddDays, nullptr, nullptr);
@@ -207,6 +225,15 @@ std::string Dialect(const SqlShape& shape) {
   Sql_ReplaceWord(t, "sysdate", "WF_NOW()");
   Sql_RewriteDatePlusDays(t, "WF_ADD_DAYS");
   if (shape.kind == SqlKind::RollbackTo) t = "ROLLBACK TO " + shape.savepoint;
+  if (shape.kind == SqlKind::Select) {
+    // The dates of the select list are fetched: a stored date there that is
+    // no date is the fault of its row (see ToChar).
+    std::size_t from = Sql_FindWord(t, "from", 0);
+    std::string head = t.substr(0, from);
+    Sql_ReplaceWord(head, "TO_CHAR", "WF_FETCH_CHAR");
+    if (from != std::string::npos) head.append(t, from, std::string::npos);
+    t = std::move(head);
+  }
   return t;
 }
 
@@ -234,22 +261,31 @@ RowVal Column(sqlite3_stmt* st, int col) {
   return v;
 }
 
-// Converts a column into the type of its output field. A number read into a
-// text field is written as SQLite writes it.
+// Converts a column into the type of its output field and checks it against
+// the field. A number read into a text field is written as SQLite writes it;
+// the marker of a fetched stored date that is no date (see ToChar) is the
+// row's fault.
 int Convert(const RowVal& c, const DbOut& o, DbVal* v) {
+  int rc = DB_OK;
   switch (c.kind) {
-    case RowValKind::Whole: return DbVal_FromWhole(c.i, o.type, v);
+    case RowValKind::Whole: rc = DbVal_FromWhole(c.i, o.type, v); break;
     case RowValKind::Real:
       if (o.type == DbType::Text) {
         char buf[48];
         sqlite3_snprintf(sizeof buf, buf, "%!.15g", c.d);
-        return DbVal_FromText(buf, std::strlen(buf), false, o.type, v);
+        rc = DbVal_FromText(buf, std::strlen(buf), false, o.type, v);
+      } else {
+        rc = DbVal_FromReal(c.d, o.type, v);
       }
-      return DbVal_FromReal(c.d, o.type, v);
-    case RowValKind::Text: return DbVal_FromText(c.s, c.len, false, o.type, v);
-    case RowValKind::Null: break;
+      break;
+    case RowValKind::Text:
+      if (c.len == static_cast<std::size_t>(kBadDateLen) && std::memcmp(c.s, kBadDate, kBadDateLen) == 0)
+        return ORA_DATE_LITERAL;
+      rc = DbVal_FromText(c.s, c.len, false, o.type, v);
+      break;
+    case RowValKind::Null: rc = DbVal_FromText(nullptr, 0, true, o.type, v); break;
   }
-  return DbVal_FromText(nullptr, 0, true, o.type, v);
+  return rc == DB_OK ? DbVal_Fit(o, *v) : rc;
 }
 
 void Keep(RowStore* rs, sqlite3_stmt* st, int ncol) {
@@ -446,6 +482,7 @@ class SqliteDriver : public DbDriver {
     sqlite3_stmt* s = p->stmt;
     const int ncol = sqlite3_column_count(s);
     Rows_Clear(&c.rows);
+    tBadDatesTested = 0;
     int rc = sqlite3_step(s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
       st = MapStatus(db_, rc);
@@ -471,6 +508,7 @@ class SqliteDriver : public DbDriver {
       return st;
     }
     c.columns = ncol;
+    c.untested = tBadDatesTested > 0;
     c.open = true;
     return DB_OK;
   }
@@ -478,18 +516,38 @@ class SqliteDriver : public DbDriver {
   int FetchCursor(int cursor, const DbOut* out, int nout) override {
     if (cursor < 0 || cursor >= CUR_COUNT || !cursors_[cursor].open) return ORA_INVALID_CURSOR;
     Cursor& c = cursors_[cursor];
-    int st = Rows_Peek(&c.rows);
-    if (st != DB_OK) return st;
     if (!DbVal_ValidOutputs(out, nout) || c.columns != nout) return ORA_SELECT_LIST;
-    st = Rows_Next(&c.rows);
-    if (st != DB_OK) return st;
-    if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
-    for (int i = 0; i < nout; ++i) {
-      st = Convert(c.rows.row[static_cast<std::size_t>(i)], out[i], &row_[i]);
-      if (st != DB_OK) return st;
+    if (c.untested) {
+      // Rows passed over whose stored date could not be tested: one row
+      // fault for them, with no row to name; the next fetch goes on.
+      c.untested = false;
+      for (int i = 0; i < nout; ++i) DbVal_Store(out[i], DbVal{});
+      return ORA_DATE_LITERAL;
     }
-    StoreRow(out, nout);
-    return DB_OK;
+    int st = Rows_Peek(&c.rows);
+    if (st == DB_OK) st = Rows_Next(&c.rows);
+    if (st != DB_OK) {
+      // A failure of the cursor is returned once; it ends the cursor.
+      if (st == DB_NOTFOUND) return st;
+      if (c.failed) return ORA_FETCH_SEQUENCE;
+      c.failed = true;
+      return st;
+    }
+    if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
+    if (rowSt_.size() < static_cast<std::size_t>(nout)) rowSt_.resize(nout);
+    int first = DB_OK;
+    for (int i = 0; i < nout; ++i) {
+      rowSt_[i] = Convert(c.rows.row[static_cast<std::size_t>(i)], out[i], &row_[i]);
+      if (first == DB_OK) first = rowSt_[i];
+    }
+    if (first == DB_OK) {
+      StoreRow(out, nout);
+    } else {
+      // A row fault: the row is named and passed; the next fetch delivers
+      // the next row.
+      DbVal_StoreFaultRow(out, nout, row_.data(), rowSt_.data());
+    }
+    return first;
   }
 
   int CloseCursor(int cursor) override {
@@ -509,6 +567,8 @@ class SqliteDriver : public DbDriver {
     bool open = false;
     int columns = 0;
     RowStore rows;
+    bool untested = false;  // the open passed over rows it could not test
+    bool failed = false;    // a fetch has returned a failure of the cursor
   };
 
   // Statement texts are the program's constants: a text met before is found
@@ -565,15 +625,20 @@ class SqliteDriver : public DbDriver {
   void Finish(Cursor& c) {
     c.open = false;
     Rows_Clear(&c.rows);
+    c.untested = false;
+    c.failed = false;
   }
 
+  // Converts every column of the row; returns the first column's failure.
   int ConvertRow(sqlite3_stmt* s, const DbOut* out, int nout) {
     if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
+    if (rowSt_.size() < static_cast<std::size_t>(nout)) rowSt_.resize(nout);
+    int first = DB_OK;
     for (int i = 0; i < nout; ++i) {
-      int st = Convert(Column(s, i), out[i], &row_[i]);
-      if (st != DB_OK) return st;
+      rowSt_[i] = Convert(Column(s, i), out[i], &row_[i]);
+      if (first == DB_OK) first = rowSt_[i];
     }
-    return DB_OK;
+    return first;
   }
 
   void StoreRow(const DbOut* out, int nout) {
@@ -588,6 +653,7 @@ class SqliteDriver : public DbDriver {
   std::unordered_map<const char*, Prepared*> byPointer_;
   Cursor cursors_[CUR_COUNT];
   std::vector<DbVal> row_;
+  std::vector<int> rowSt_;  // each column's conversion status
 };
 
 }  // namespace
