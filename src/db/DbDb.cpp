@@ -33,3 +33,7 @@ int dbConnect() {
 }
 
 void dbCommit() { Db_Commit(); }
+
+int dbLaufSperre() { return Db_LockRun(); }
+
+void dbEnde() { Db_End(); }

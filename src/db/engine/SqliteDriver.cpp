@@ -2,6 +2,16 @@
 
 #include <sqlite3.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -261,6 +271,59 @@ int OpenConnection(const char* path, int flags, sqlite3** out) {
 }
 
 // ---------------------------------------------------------------------------
+// The run lock: an exclusive lock on a file of its own next to the database,
+// held by an open handle. The system frees it when the handle is closed or
+// the process ends, however it ends. SQLite's own locks on the database file
+// are left alone.
+
+using RunLockHandle = std::intptr_t;
+constexpr RunLockHandle NO_RUN_LOCK = -1;
+
+#ifdef _WIN32
+
+int TakeRunLock(const std::string& path, RunLockHandle* handle) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED ? ORA_PRIVILEGES : ORA_IO;
+  OVERLAPPED ov = {};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
+    const DWORD err = GetLastError();
+    CloseHandle(h);
+    return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? ORA_RESOURCE_BUSY : ORA_IO;
+  }
+  *handle = reinterpret_cast<RunLockHandle>(h);
+  return DB_OK;
+}
+
+void FreeRunLock(RunLockHandle handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+
+#else
+
+// flock locks belong to the open file, not to the process: a second driver
+// of the same process is refused as another process is.
+int TakeRunLock(const std::string& path, RunLockHandle* handle) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == EACCES || errno == EROFS || errno == EPERM ? ORA_PRIVILEGES : ORA_IO;
+  int r;
+  do {
+    r = flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    const int err = errno;
+    close(fd);
+    return err == EWOULDBLOCK ? ORA_RESOURCE_BUSY : ORA_IO;
+  }
+  *handle = fd;
+  return DB_OK;
+}
+
+void FreeRunLock(RunLockHandle handle) { close(static_cast<int>(handle)); }
+
+#endif
 
 class SqliteDriver : public DbDriver {
  public:
@@ -272,7 +335,12 @@ class SqliteDriver : public DbDriver {
       c.prep.reset();
       if (c.db != nullptr) sqlite3_close(c.db);
     }
+    // The session's writes are folded into the database file and the WAL
+    // emptied, so that a finished run leaves no WAL behind even while
+    // other programs keep the file open.
+    sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
+    if (runLock_ != NO_RUN_LOCK) FreeRunLock(runLock_);
   }
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
@@ -388,6 +456,11 @@ class SqliteDriver : public DbDriver {
     return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
   }
 
+  int LockRun() override {
+    if (runLock_ != NO_RUN_LOCK) return DB_OK;
+    return TakeRunLock(path_ + SQLITE_RUN_LOCK_SUFFIX, &runLock_);
+  }
+
  private:
   struct Cursor {
     sqlite3* db = nullptr;
@@ -449,6 +522,7 @@ class SqliteDriver : public DbDriver {
   std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
   Cursor cursors_[CUR_COUNT];
   std::vector<DbVal> row_;
+  RunLockHandle runLock_ = NO_RUN_LOCK;
 };
 
 }  // namespace
