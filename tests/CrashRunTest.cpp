@@ -190,7 +190,7 @@ TEST_P(CrashRun, AKilledRunIsMendedByTheNextRun) {
   const int perRun = Writes() - before;
   ASSERT_GT(perRun, 500);
 
-  const int kills = tree_.IsPg() ? 8 : 12;
+  const int kills = 12;
   int withLeftovers = 0;
   for (int i = 0; i <= kills; ++i) {
     const int k = perRun * i / (kills + 1);
@@ -238,3 +238,64 @@ TEST_P(CrashRun, EventsLeftByDeadRunsAreRemovedAndNeverSwept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CrashRun, AllEngines(), EngineName);
+
+// A run started while another one holds the run lock ends at once with one
+// log entry and writes nothing; the lock held here is the one a running
+// batch takes.
+TEST_P(CrashRun, ARunWhileAnotherHoldsTheLockEndsLogged) {
+  Arrange();
+  const std::vector<std::string> before = Snapshot();
+  int fd = -1;
+  if (tree_.IsPg()) {
+    ASSERT_EQ(tree_.Value(PG_RUN_LOCK_SQL), "t");
+  } else {
+    fd = open((tree_.db() + SQLITE_RUN_LOCK_SUFFIX).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  const int writes = Writes();
+  EXPECT_EQ(tree_.Batch({"RUN"}), 0);
+  EXPECT_EQ(LogEntries(), std::vector<std::string>{"Nzs_Ermitteln / dbLaufSperre / -54"});
+  EXPECT_EQ(Writes(), writes);
+  EXPECT_EQ(Snapshot(), before);
+
+  // Freed, the lock is taken by the next run.
+  if (tree_.IsPg()) {
+    ASSERT_EQ(tree_.Value("select pg_advisory_unlock(1464159302, 561)"), "t");
+  } else {
+    close(fd);
+  }
+  std::remove(tree_.logPath().c_str());
+  EXPECT_EQ(tree_.Batch({"RUN"}), 0);
+  EXPECT_EQ(LogEntries(), std::vector<std::string>{});
+  EXPECT_EQ(Protocols(), kMarkers);
+}
+
+// Two runs started together on one database: whichever comes second while
+// the first works ends logged; the values are those of one clean run, and
+// no event is left.
+TEST_P(CrashRun, TwoRunsAtOnceNeverInterleave) {
+  Arrange();
+  const std::vector<std::string> clean = CleanRun();
+  int refused = 0;
+  for (int round = 0; round < 3; ++round) {
+    const int protocolsBefore = Protocols();
+    std::remove(tree_.logPath().c_str());
+    const pid_t a = StartBatch();
+    const pid_t b = StartBatch();
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(WaitProgram(a, 60), 0);
+    EXPECT_EQ(WaitProgram(b, 60), 0);
+    const std::vector<std::string> log = LogEntries();
+    for (const std::string& e : log) EXPECT_EQ(e, "Nzs_Ermitteln / dbLaufSperre / -54");
+    ASSERT_LE(log.size(), 1u);
+    refused += static_cast<int>(log.size());
+    // A refused run writes no protocol row; one that ran writes all of them.
+    EXPECT_EQ(Protocols(), protocolsBefore + kMarkers * (2 - static_cast<int>(log.size())));
+    EXPECT_EQ(Snapshot(), clean);
+    EXPECT_EQ(Events(), 0);
+    CheckIntact("two runs");
+  }
+  std::printf("[ CrashRun ] %s: %d of 3 second runs refused\n", tree_.Engine(), refused);
+}
