@@ -48,6 +48,7 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
   for (const std::string& add : env) envp.push_back(const_cast<char*>(add.c_str()));
   envp.push_back(nullptr);
   const std::string errFile = outFile + ".err";
+  std::fflush(stdout);  // the child would write what is still buffered again
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
@@ -299,3 +300,97 @@ TEST_P(CrashRun, TwoRunsAtOnceNeverInterleave) {
   }
   std::printf("[ CrashRun ] %s: %d of 3 second runs refused\n", tree_.Engine(), refused);
 }
+
+// The PostgreSQL server stopped at once (as in a crash) while the batch waits
+// inside a write, and started again: the batch ends by itself with its
+// failures logged, and the next run comes out clean. The server is a
+// throwaway one of the test's own.
+class CrashRunServer : public CrashRun {
+ protected:
+  void SetUp() override {
+    if (EnvText("WELFRAST_PG_URI").empty()) WF_ENGINE_MISSING("WELFRAST_PG_URI is not set (no PostgreSQL server)");
+    script_ = std::string(WELFRAST_SOURCE_DIR) + "/scripts/pg-test-server";
+    // A folder of its own straight under /tmp: the server may run as
+    // another user, who must reach it.
+    char tmpl[] = "/tmp/welfrast-pgcrash.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    server_ = tmpl;
+    std::string cmd = "'" + script_ + "' start '" + server_ + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "cannot start a server of the test's own";
+    for (const char* v : {"WELFRAST_PG_URI", "WELFRAST_PG_USER", "WELFRAST_PG_PASSWORD"}) saved_.push_back(EnvText(v));
+    std::string uri = ReadFile(server_ + "/uri");
+    std::string user = ReadFile(server_ + "/user");
+    std::string pass = ReadFile(server_ + "/password");
+    for (std::string* s : {&uri, &user, &pass}) {
+      while (!s->empty() && s->back() == '\n') s->pop_back();
+    }
+    setenv("WELFRAST_PG_URI", uri.c_str(), 1);
+    setenv("WELFRAST_PG_USER", user.c_str(), 1);
+    setenv("WELFRAST_PG_PASSWORD", pass.c_str(), 1);
+    CrashRun::SetUp();
+  }
+  void TearDown() override {
+    const char* names[] = {"WELFRAST_PG_URI", "WELFRAST_PG_USER", "WELFRAST_PG_PASSWORD"};
+    for (std::size_t i = 0; i < saved_.size(); ++i) setenv(names[i], saved_[i].c_str(), 1);
+  }
+  ~CrashRunServer() override {
+    if (!server_.empty()) Server("stop");
+  }
+
+  bool Server(const char* what) {
+    std::string cmd = "'" + script_ + "' " + what + " '" + server_ + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+
+  std::string script_, server_;
+  std::vector<std::string> saved_;
+};
+
+TEST_P(CrashRunServer, AServerStoppedAtOnceDuringARunEndsItLogged) {
+  Arrange();
+  const std::vector<std::string> clean = CleanRun();
+  PgEngine* pg = tree_.server();
+  ASSERT_NE(pg, nullptr);
+
+  // Another program holds one row of the sixth marker, so the batch waits in
+  // that row's update when the server goes.
+  PGconn* holder = PgTestConnect(pg->uri());
+  PGconn* watch = PgTestConnect(pg->uri());
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(watch, nullptr);
+  ASSERT_TRUE(PgTry(holder, "begin"));
+  ASSERT_EQ(PgValue(holder, "select count(*) from (select 1 from Kzt590Nza where NzaApl='APL5' and "
+                            "NzaDtm='2004-10-22 13:30:00' for update) held"), "1");
+  std::remove(tree_.logPath().c_str());
+  const pid_t pid = StartBatch();
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (PgValue(watch, "select count(*) from pg_locks where not granted") == "0" &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(PgValue(watch, "select count(*) from pg_locks where not granted"), "0");
+  ASSERT_TRUE(Server("crash"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(Server("resume"));
+  EXPECT_EQ(WaitProgram(pid, 60), 0) << "the batch did not end by itself";
+  PQfinish(holder);
+  PQfinish(watch);
+
+  const std::vector<LogLine> log = tree_.Log();
+  ASSERT_FALSE(log.empty());
+  bool waitingUpdate = false;
+  for (const LogLine& l : log) {
+    EXPECT_LT(l.errorCode, 0) << l.funktion << " / " << l.message;
+    if (l.funktion == "Nza_MPA_Arbeitszeit" && l.message == "Nza_PKeyUpd") waitingUpdate = true;
+  }
+  EXPECT_TRUE(waitingUpdate) << "the update cut off is not logged";
+  std::printf("[ CrashRun ] server stopped during a run: the batch ended with %zu entries logged\n", log.size());
+
+  // The test's own connection went with the server.
+  PQreset(pg->other());
+  ASSERT_TRUE(PgTry(pg->other(), "SET search_path = \"$user\", public, kzsystem"));
+  RerunAndCheck(clean, "server stopped and started again");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CrashRunServer, ::testing::Values(std::string("postgresql")), EngineName);
