@@ -240,15 +240,15 @@ TEST_P(CrashRun, EventsLeftByDeadRunsAreRemovedAndNeverSwept) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, CrashRun, AllEngines(), EngineName);
 
-// A run started while another one holds the run lock ends at once with one
-// log entry and writes nothing; the lock held here is the one a running
-// batch takes.
+// A run started while another one holds the run lock ends after its wait
+// with one log entry and writes nothing; the lock held here is the one a
+// running batch takes.
 TEST_P(CrashRun, ARunWhileAnotherHoldsTheLockEndsLogged) {
   Arrange();
   const std::vector<std::string> before = Snapshot();
   int fd = -1;
   if (tree_.IsPg()) {
-    ASSERT_EQ(tree_.Value(PG_RUN_LOCK_SQL), "t");
+    ASSERT_EQ(tree_.Value("select pg_try_advisory_lock(1464159302, 561)"), "t");
   } else {
     fd = open((tree_.db() + SQLITE_RUN_LOCK_SUFFIX).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
@@ -272,9 +272,9 @@ TEST_P(CrashRun, ARunWhileAnotherHoldsTheLockEndsLogged) {
   EXPECT_EQ(Protocols(), kMarkers);
 }
 
-// Two runs started together on one database: whichever comes second while
-// the first works ends logged; the values are those of one clean run, and
-// no event is left.
+// Two runs started together on one database: whichever comes second waits
+// for the first (and would end logged, had the first taken longer than the
+// wait); the values are those of one clean run, and no event is left.
 TEST_P(CrashRun, TwoRunsAtOnceNeverInterleave) {
   Arrange();
   const std::vector<std::string> clean = CleanRun();
@@ -298,7 +298,7 @@ TEST_P(CrashRun, TwoRunsAtOnceNeverInterleave) {
     EXPECT_EQ(Events(), 0);
     CheckIntact("two runs");
   }
-  std::printf("[ CrashRun ] %s: %d of 3 second runs refused\n", tree_.Engine(), refused);
+  std::printf("[ CrashRun ] %s: %d of 3 second runs refused, the others waited\n", tree_.Engine(), refused);
 }
 
 // The PostgreSQL server stopped at once (as in a crash) while the batch waits

@@ -39,10 +39,11 @@ int Nzs_Ermitteln(int argc, char** argv) {
 
 bool Nzs_Alleinlauf() {
   // Two runs on one database would work on each other's timelines: a run
-  // started while another one works ends at once, logged, and leaves the
-  // queue to the next run (markers are never removed by a run, so nothing
-  // is lost). Waiting instead could hold a run without end behind one that
-  // hangs.
+  // started while another one works waits for it as for any lock (a few
+  // seconds, enough for one that is just ending), then ends, logged, and
+  // leaves the queue to the next run (markers are never removed by a run,
+  // so nothing is lost). Waiting without end could hold it behind a run
+  // that hangs.
   const int sperre = dbLaufSperre();
   if (sperre == DB_NOTFOUND) return true;  // the engine keeps no run lock
   if (sperre != 0) {

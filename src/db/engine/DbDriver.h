@@ -92,13 +92,16 @@ class DbDriver {
   virtual int Commit() = 0;
 
   // The run lock: at most one batch run works on a database at a time.
-  // Takes the database's one run lock for this session without waiting and
-  // holds it through every commit and rollback until the session ends: the
+  // Takes the database's one run lock for this session, waiting for it as
+  // long as the engine waits for any other lock (about 5 s, so that a run
+  // whose predecessor is just ending is let in), and holds it through every
+  // commit and rollback until the session ends: the
   // driver is deleted, the process ends or dies, or the connection is lost
   // (a driver never re-opens the session's connection behind the caller's
   // back, so a lost lock is never mistaken for a held one). Returns DB_OK
   // when this session holds it (again DB_OK when asked again),
-  // ORA_RESOURCE_BUSY when another session holds it, another negative status
+  // ORA_RESOURCE_BUSY when another session still holds it after the wait,
+  // another negative status
   // when it cannot be taken. The default is for an engine that offers no
   // such lock: it returns DB_NOTFOUND, nothing is held, and the caller must
   // not take its runs for kept apart.

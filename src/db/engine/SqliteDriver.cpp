@@ -11,8 +11,10 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -456,9 +458,17 @@ class SqliteDriver : public DbDriver {
     return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
   }
 
+  // Waited for as the database's own locks are (SQLITE_BUSY_TIMEOUT_MS), so
+  // that a run whose predecessor is just ending is not refused.
   int LockRun() override {
     if (runLock_ != NO_RUN_LOCK) return DB_OK;
-    return TakeRunLock(path_ + SQLITE_RUN_LOCK_SUFFIX, &runLock_);
+    const std::string path = path_ + SQLITE_RUN_LOCK_SUFFIX;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SQLITE_BUSY_TIMEOUT_MS);
+    for (;;) {
+      const int st = TakeRunLock(path, &runLock_);
+      if (st != ORA_RESOURCE_BUSY || std::chrono::steady_clock::now() >= deadline) return st;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
  private:
