@@ -208,6 +208,7 @@ TEST_P(CrashRun, AKilledRunIsMendedByTheNextRun) {
   }
   std::printf("[ CrashRun ] %s: %d kills survived, %d of them left timeline events behind\n", tree_.Engine(),
               kills + 1, withLeftovers);
+  std::fflush(stdout);
 }
 
 // Timeline events that dead runs left under the batch's recorder key are
@@ -299,6 +300,7 @@ TEST_P(CrashRun, TwoRunsAtOnceNeverInterleave) {
     CheckIntact("two runs");
   }
   std::printf("[ CrashRun ] %s: %d of 3 second runs refused, the others waited\n", tree_.Engine(), refused);
+  std::fflush(stdout);
 }
 
 // The PostgreSQL server stopped at once (as in a crash) while the batch waits
@@ -385,7 +387,10 @@ TEST_P(CrashRunServer, AServerStoppedAtOnceDuringARunEndsItLogged) {
     if (l.funktion == "Nza_MPA_Arbeitszeit" && l.message == "Nza_PKeyUpd") waitingUpdate = true;
   }
   EXPECT_TRUE(waitingUpdate) << "the update cut off is not logged";
-  std::printf("[ CrashRun ] server stopped during a run: the batch ended with %zu entries logged\n", log.size());
+  std::printf("[ CrashRun ] server stopped during a run: the batch ended with %zu entries logged:", log.size());
+  for (const LogLine& l : log) std::printf(" %s/%s/%d", l.funktion.c_str(), l.message.c_str(), l.errorCode);
+  std::printf("\n");
+  std::fflush(stdout);
 
   // The test's own connection went with the server.
   PQreset(pg->other());
