@@ -27,11 +27,15 @@ void Lookup(const std::string& content, const char* section, const char* key, in
   if (std::memchr(out.data(), '\0', out.size()) == nullptr) std::abort();
 }
 
+// One scratch file for the whole fuzzing run, removed when it ends.
+char g_scratch[] = "/tmp/welfrast-fuzz-XXXXXX";
+
 std::string TempFile() {
-  char name[] = "/tmp/welfrast-fuzz-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd >= 0) close(fd);
-  return fd >= 0 ? name : "";
+  const int fd = mkstemp(g_scratch);
+  if (fd < 0) return "";
+  close(fd);
+  std::atexit([] { unlink(g_scratch); });
+  return g_scratch;
 }
 
 }  // namespace
