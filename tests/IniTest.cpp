@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -250,4 +251,54 @@ TEST_F(IniFile, UnreadablePairsAreSkipped) {
       EXPECT_EQ(Read(file, "", "LOGIN", 1), c.want) << c.header.size() << " / " << c.valueLine.size();
     }
   }
+}
+
+// A settings file is read whole but never beyond its bound, and only when it
+// is a regular file: anything else yields empty settings at once, without
+// waiting for a writer or an end.
+TEST_F(IniFile, OnlyARegularFileWithinTheBoundIsRead) {
+  const std::string pair = Pair("1", "LOGIN", Enc("scott"));
+  const std::string filler = "; filler\n";
+  auto padded = [&](std::size_t size) {
+    std::string s = pair;
+    while (s.size() + filler.size() <= size) s += filler;
+    s += std::string(size - s.size(), 'x');
+    return s;
+  };
+  std::string content;
+  Write(padded(INI_DATEI_MAX));
+  EXPECT_EQ(Ini_Datei((root_ / "files" / "korvalis.ini").c_str(), content), INI_OK);
+  EXPECT_EQ(content.size(), INI_DATEI_MAX);
+  EXPECT_EQ(Read(padded(INI_DATEI_MAX), "", "LOGIN", 1), "scott");
+  EXPECT_EQ(Read(padded(INI_DATEI_MAX + 1), "", "LOGIN", 1), "");
+  EXPECT_EQ(Ini_Datei((root_ / "files" / "korvalis.ini").c_str(), content), INI_UNBRAUCHBAR);
+  EXPECT_TRUE(content.empty());
+
+  const fs::path fifo = root_ / "fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    int want;
+  } cases[] = {
+      {fifo.string(), INI_UNBRAUCHBAR},          // no writer: an open that waits would hang
+      {"/dev/zero", INI_UNBRAUCHBAR},            // never ends
+      {root_.string(), INI_UNBRAUCHBAR},         // a folder
+      {(root_ / "none.ini").string(), INI_FEHLT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ini_Datei(c.path.c_str(), content), c.want) << c.path;
+    char out[INI_WERT_LEN] = "#";
+    Ini_Lesen("", "LOGIN", 1, c.path.c_str(), out, sizeof out);
+    EXPECT_STREQ(out, "") << c.path;
+  }
+
+  // The login: a refused file is told apart from a missing one.
+  fs::remove(root_ / "files" / "korvalis.ini");
+  fs::current_path(work_);
+  char l[INI_WERT_LEN], p[INI_WERT_LEN], s[INI_WERT_LEN];
+  EXPECT_EQ(Ini_DbLogin(l, p, s), INI_OK);
+  fs::create_symlink("/dev/zero", root_ / "files" / "korvalis.ini");
+  EXPECT_EQ(Ini_DbLogin(l, p, s), INI_UNBRAUCHBAR);
+  EXPECT_STREQ(l, "");
+  fs::current_path(oldCwd_);
 }

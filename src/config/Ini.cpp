@@ -4,6 +4,16 @@
 #include <cstring>
 #include <string>
 
+#ifdef _WIN32
+#include <sys/stat.h>
+#include <sys/types.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "config/Idea.h"
 #include "util/Path.h"
 #include "util/Text.h"
@@ -15,6 +25,12 @@ constexpr std::size_t kWertMax = 398;   // value line, characters before the lin
 constexpr std::size_t kFeldMax = 200;   // section, key and value
 constexpr std::size_t kNummerMax = 11;  // number field
 
+// The file as read into memory, and how far the lines have been taken.
+struct Quelle {
+  const std::string& text;
+  std::size_t pos = 0;
+};
+
 // One physical line. At most limit+1 characters are kept; length counts all of
 // them, so an over-long line is recognised without being held.
 struct Zeile {
@@ -25,15 +41,15 @@ struct Zeile {
 
 // Reads the next line; the line break is not part of the text. Returns false
 // when the file ended before any character of a line was read.
-bool ReadLine(std::FILE* f, std::size_t limit, Zeile& line) {
+bool ReadLine(Quelle& f, std::size_t limit, Zeile& line) {
   line.text.clear();
   line.length = 0;
   line.broken = false;
   bool any = false;
   bool pendingCr = false;
   for (;;) {
-    const int c = std::fgetc(f);
-    if (c == EOF) break;
+    if (f.pos >= f.text.size()) break;
+    const char c = f.text[f.pos++];
     any = true;
     if (c == '\n') {
       line.broken = true;
@@ -45,7 +61,7 @@ bool ReadLine(std::FILE* f, std::size_t limit, Zeile& line) {
     }
     pendingCr = c == '\r';
     if (pendingCr) continue;
-    if (line.text.size() <= limit) line.text.push_back(static_cast<char>(c));
+    if (line.text.size() <= limit) line.text.push_back(c);
     ++line.length;
   }
   if (pendingCr) {
@@ -114,16 +130,71 @@ bool SplitPair(const Zeile& header, const Zeile& valueLine, Eintrag& e) {
 
 }  // namespace
 
-void Ini_Lesen(const char* section, const char* key, int number, const char* fileName, char* out,
-               std::size_t outSize) {
+int Ini_Datei(const char* fileName, std::string& content) {
+  content.clear();
+  const std::string path = Path_Native(fileName);
+  std::FILE* f = nullptr;
+#ifdef _WIN32
+  // Windows has no FIFOs, and a pipe or device name never makes the open
+  // wait; the type is checked on the file as opened.
+  f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return INI_FEHLT;
+  struct _stat64 st;
+  if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+    std::fclose(f);
+    return INI_UNBRAUCHBAR;
+  }
+#else
+  // Opened without waiting, so a FIFO without a writer cannot hold the run;
+  // the type is checked on the descriptor itself, not on the name.
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return INI_FEHLT;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return INI_UNBRAUCHBAR;
+  }
+  f = fdopen(fd, "rb");
+  if (f == nullptr) {
+    close(fd);
+    return INI_FEHLT;
+  }
+#endif
+  // At most one byte more than the bound is read: a longer file is refused
+  // whatever its stated size, so a file that grows while it is read ends the
+  // read all the same.
+  content.resize(INI_DATEI_MAX + 1);
+  std::size_t n = 0;
+  while (n < content.size()) {
+    const std::size_t got = std::fread(&content[n], 1, content.size() - n, f);
+    if (got == 0) break;
+    n += got;
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    content.clear();
+    return INI_FEHLT;
+  }
+  if (n > INI_DATEI_MAX) {
+    content.clear();
+    return INI_UNBRAUCHBAR;
+  }
+  content.resize(n);
+  return INI_OK;
+}
+
+void Ini_Suchen(const std::string& content, const char* section, const char* key, int number, char* out,
+                std::size_t outSize) {
   if (out == nullptr || outSize == 0) return;
   out[0] = '\0';
   const std::string wantSection = section != nullptr ? section : "";
   const std::string wantKey = key != nullptr ? key : "";
 
-  std::FILE* f = std::fopen(Path_Native(fileName).c_str(), "rb");
-  if (f == nullptr) return;
-
+  Quelle f{content};
   Zeile header;
   Zeile valueLine;
   Eintrag e;
@@ -138,16 +209,32 @@ void Ini_Lesen(const char* section, const char* key, int number, const char* fil
       break;
     }
   }
-  std::fclose(f);
 }
 
-void Ini_DbLogin(char (&login)[INI_WERT_LEN], char (&password)[INI_WERT_LEN],
-                 char (&service)[INI_WERT_LEN]) {
+void Ini_Lesen(const char* section, const char* key, int number, const char* fileName, char* out,
+               std::size_t outSize) {
+  if (out == nullptr || outSize == 0) return;
+  out[0] = '\0';
+  std::string content;
+  if (Ini_Datei(fileName, content) != INI_OK) return;
+  Ini_Suchen(content, section, key, number, out, outSize);
+}
+
+int Ini_DbLogin(char (&login)[INI_WERT_LEN], char (&password)[INI_WERT_LEN],
+                char (&service)[INI_WERT_LEN]) {
+  login[0] = '\0';
+  password[0] = '\0';
+  service[0] = '\0';
+  // The file is read once for the three settings.
+  std::string content;
+  const int st = Ini_Datei(INI_DATEI, content);
+  if (st == INI_UNBRAUCHBAR) return st;
   char wert[INI_WERT_LEN];
-  Ini_Lesen("", "LOGIN", 0, INI_DATEI, wert, sizeof wert);
+  Ini_Suchen(content, "", "LOGIN", 0, wert, sizeof wert);
   Txt_Copy(login, wert);
-  Ini_Lesen("", "PASS", 0, INI_DATEI, wert, sizeof wert);
+  Ini_Suchen(content, "", "PASS", 0, wert, sizeof wert);
   Txt_Copy(password, wert);
-  Ini_Lesen("", "NET8", 0, INI_DATEI, wert, sizeof wert);
+  Ini_Suchen(content, "", "NET8", 0, wert, sizeof wert);
   Txt_Copy(service, wert);
+  return INI_OK;
 }

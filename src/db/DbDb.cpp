@@ -15,7 +15,9 @@ int dbConnect() {
   char login[INI_WERT_LEN];
   char password[INI_WERT_LEN];
   char service[INI_WERT_LEN];
-  Ini_DbLogin(login, password, service);
+  // A settings file that is no settings file fails the connect as an
+  // unknown service does.
+  if (Ini_DbLogin(login, password, service) != INI_OK) return ORA_CANT_RESOLVE;
 
   // The system's connect string is user/password@service. One that does not
   // fit is refused rather than cut into a different login.
@@ -31,3 +33,7 @@ int dbConnect() {
 }
 
 void dbCommit() { Db_Commit(); }
+
+int dbLaufSperre() { return Db_LockRun(); }
+
+void dbEnde() { Db_End(); }

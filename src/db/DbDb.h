@@ -8,3 +8,12 @@ int dbConnect();
 
 // Commits the session; the status is not examined by the run.
 void dbCommit();
+
+// Takes the database's run lock for this session (DbDriver::LockRun): 0 when
+// held until the session ends, 1403 when the engine has none, -54 when
+// another run holds it, another status when it cannot be taken.
+int dbLaufSperre();
+
+// Ends the session after the final commit: its connections are closed, the
+// run lock is freed, and on SQLite the WAL is folded into the database file.
+void dbEnde();

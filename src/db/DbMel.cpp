@@ -89,6 +89,8 @@ static const char kMltPKey[] =
     "'yyyymmdd') ,TO_CHAR(MltMdt,'HH24MISS') ,MltUbg  from Kzt561Mlt where (MltErf=:b0 and MltDat=:b1) "
     "order by MltErf,MltDat,MltMdt,MltLfn";
 
+static const char kMltErfDel[] = "delete  from Kzt561Mlt  where MltErf=:b0";
+
 static const char kMltMaxLfn[] =
     "select max(MLTLFN) into :b0:b1  from Kzt561Mlt where (MltErf=:b2 and MltDat=:b3)";
 
@@ -135,6 +137,8 @@ static const char kMltPKeyInsSp[] = "savepoint Mlt_PKeyIns_Sp";
 static const char kMltPKeyInsRb[] = "rollback  to Mlt_PKeyIns_Sp";
 static const char kMltPKeyDelSp[] = "savepoint Mlt_PKeyDel_Sp";
 static const char kMltPKeyDelRb[] = "rollback  to Mlt_PKeyDel_Sp";
+static const char kMltErfDelSp[] = "savepoint Mlt_ErfDel_Sp";
+static const char kMltErfDelRb[] = "rollback  to Mlt_ErfDel_Sp";
 
 static const char kNzaMpa[] = "Nza_MPA";
 
@@ -412,6 +416,13 @@ int Mlt_PKeyDel(MltSatz mlt) {
       DbInInt("b2", mlt.MltLfn),
   };
   return Db_Write(kMltPKeyDelSp, kMltPKeyDel, kMltPKeyDelRb, in);
+}
+
+int Mlt_ErfDel(const char* erf) {
+  char herf[9];
+  if (!Host_Txt(herf, erf)) return ORA_VALUE_TOO_LARGE;
+  const DbIn in[] = {DbInTxt("b0", herf)};
+  return Db_Write(kMltErfDelSp, kMltErfDel, kMltErfDelRb, in);
 }
 
 int Mlt_PKey_Open(const char* erf, const char* dat) {

@@ -25,6 +25,9 @@ int Nza_Unterbr_Close();
 // Timeline.
 int Mlt_PKeyIns(const MltSatz& mlt);
 int Mlt_PKeyDel(MltSatz mlt);
+// Deletes every event of the recorder key erf, whatever its run key (1403
+// when there is none).
+int Mlt_ErfDel(const char* erf);
 int Mlt_PKey_Open(const char* erf, const char* dat);
 int Mlt_PKey_Read(MltSatz& mlt);
 int Mlt_PKey_Close();

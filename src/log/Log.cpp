@@ -19,6 +19,10 @@ struct LogState {
   std::string backup;  // platform form
   int limit = LOG_LIMIT;
   int counter = 0;     // entries of this process in the current file
+  // The file those entries went into, when the file layer can tell: the
+  // rotation moves only that file, never one another writer started.
+  bool counted = false;
+  LogFsId countedId;
   // Set when an entry was dropped because its waits ran out; until an entry
   // gets through again, every step makes a single attempt, so that a log
   // that stays unwritable costs the run no more than one try per entry.
@@ -133,7 +137,35 @@ void Log_Write(const LogEntry& entry) {
   const char* backup = g_log.backup.c_str();
   bool ranOut = false;
 
-  if (g_log.counter > g_log.limit) {
+  LogFsHandle h = LOGFS_NO_HANDLE;
+  if (g_log.counter > g_log.limit && g_log.counted) {
+    // The file is held while it is checked and moved, so a second writer
+    // cannot move it too: whoever comes after finds a file other than the
+    // one it counted, starts counting afresh and moves nothing. Without
+    // this, two writers each past the limit would delete each other's
+    // backup.
+    int rc = Log_Retry(fs, [&] { return fs->OpenForMove(file, &h); }, &ranOut);
+    if (rc != LOGFS_OK && rc != LOGFS_ALREADY_EXISTS) {
+      if (ranOut) g_log.starved = true;
+      return;
+    }
+    LogFsId id;
+    if (!fs->Id(h, &id) || !(id == g_log.countedId)) {
+      // Moved aside by another writer, or removed: this is a new file.
+      g_log.counter = 0;
+    } else {
+      Log_Retry(fs, [&] { return fs->Delete(backup); }, &ranOut);
+      rc = Log_Retry(fs, [&] { return fs->RenameHeld(h, file, backup); }, &ranOut);
+      fs->Close(h);
+      h = LOGFS_NO_HANDLE;
+      if (rc == LOGFS_OK || rc == LOGFS_FILE_NOT_FOUND) {
+        g_log.counter = 0;
+      } else if (ranOut) {
+        g_log.starved = true;
+        return;
+      }
+    }
+  } else if (g_log.counter > g_log.limit) {
     // Any failure to delete the old backup is ignored; the rename tells.
     Log_Retry(fs, [&] { return fs->Delete(backup); }, &ranOut);
     int rc = Log_Retry(fs, [&] { return fs->Rename(file, backup); }, &ranOut);
@@ -149,8 +181,8 @@ void Log_Write(const LogEntry& entry) {
     // the counter stays above the limit, so the next entry tries again.
   }
 
-  LogFsHandle h = LOGFS_NO_HANDLE;
-  int rc = Log_Retry(fs, [&] { return fs->Open(file, &h); }, &ranOut);
+  int rc = h != LOGFS_NO_HANDLE ? LOGFS_ALREADY_EXISTS
+                                : Log_Retry(fs, [&] { return fs->Open(file, &h); }, &ranOut);
   if (rc != LOGFS_OK && rc != LOGFS_ALREADY_EXISTS) {
     if (ranOut) g_log.starved = true;
     return;
@@ -160,6 +192,13 @@ void Log_Write(const LogEntry& entry) {
     return;
   }
   g_log.starved = false;
+  // A file of another identity than the one counted so far is a new file
+  // to this process (another writer moved the old one aside meanwhile).
+  LogFsId id;
+  const bool known = fs->Id(h, &id);
+  if (known && g_log.counted && !(id == g_log.countedId)) g_log.counter = 0;
+  g_log.counted = known;
+  if (known) g_log.countedId = id;
   if (fs->Close(h) != LOGFS_OK) return;
   ++g_log.counter;
 }

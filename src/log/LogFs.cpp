@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // On Windows the layer is a thin cover over the file API: the sharing mode
@@ -50,6 +54,46 @@ class SystemLogFs : public LogFs {
   int Rename(const char* from, const char* to) override { return MoveFileA(from, to) ? LOGFS_OK : LastError(); }
 
   void Pause() override { Sleep(333); }
+
+  bool Id(LogFsHandle handle, LogFsId* id) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info)) return false;
+    id->volume = info.dwVolumeSerialNumber;
+    id->file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+  }
+
+  // With the right to rename it through the handle; still shared with
+  // readers only, so no other writer gets in while it is held.
+  int OpenForMove(const char* path, LogFsHandle* handle) override {
+    *handle = LOGFS_NO_HANDLE;
+    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    DWORD err = GetLastError();
+    if (f == INVALID_HANDLE_VALUE) return err != 0 ? static_cast<int>(err) : LOGFS_FAILURE;
+    *handle = reinterpret_cast<LogFsHandle>(f);
+    return err == ERROR_ALREADY_EXISTS ? LOGFS_ALREADY_EXISTS : LOGFS_OK;
+  }
+
+  int RenameHeld(LogFsHandle handle, const char* from, const char* to) override {
+    (void)from;
+    wchar_t full[MAX_PATH];
+    wchar_t wide[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, to, -1, wide, MAX_PATH) == 0) return LastError();
+    DWORD n = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH) return LOGFS_NAME_TOO_LONG;
+    const std::size_t size = sizeof(FILE_RENAME_INFO) + (n + 1) * sizeof(wchar_t);
+    std::vector<unsigned char> buf(size, 0);
+    FILE_RENAME_INFO* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = n * sizeof(wchar_t);
+    std::memcpy(info->FileName, full, (n + 1) * sizeof(wchar_t));
+    if (!SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), FileRenameInfo, info,
+                                    static_cast<DWORD>(size)))
+      return LastError();
+    return LOGFS_OK;
+  }
 
  private:
   static int LastError() {
@@ -199,6 +243,21 @@ class SystemLogFs : public LogFs {
     struct timespec left = {0, 333L * 1000L * 1000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+  }
+
+  bool Id(LogFsHandle handle, LogFsId* id) override {
+    struct stat st;
+    if (fstat(static_cast<int>(handle), &st) != 0) return false;
+    id->volume = static_cast<std::uint64_t>(st.st_dev);
+    id->file = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+  }
+
+  // The lock of the held handle keeps other writers out; the name is moved
+  // only while it still names the held file.
+  int RenameHeld(LogFsHandle handle, const char* from, const char* to) override {
+    if (!SameFile(static_cast<int>(handle), from)) return LOGFS_FILE_NOT_FOUND;
+    return std::rename(from, to) == 0 ? LOGFS_OK : MapErrno(errno);
   }
 
  private:

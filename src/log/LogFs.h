@@ -23,6 +23,13 @@ constexpr int LOGFS_NAME_TOO_LONG = 206;
 using LogFsHandle = std::intptr_t;
 constexpr LogFsHandle LOGFS_NO_HANDLE = -1;
 
+// Which file an open handle reaches, whatever its name is by now.
+struct LogFsId {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+};
+inline bool operator==(const LogFsId& a, const LogFsId& b) { return a.volume == b.volume && a.file == b.file; }
+
 // Pauses of 333 ms the writer makes, at most, for one step of one entry while
 // the file is refused with access denied, sharing violation or sharing buffer
 // exceeded (about five seconds).
@@ -52,6 +59,26 @@ class LogFs {
   virtual int Rename(const char* from, const char* to) = 0;
   // Waits 333 ms.
   virtual void Pause() = 0;
+
+  // Moving the log aside while holding it, so that two writers never move
+  // files over each other. A layer that cannot tell files apart keeps the
+  // defaults (Id false), and the writer moves the file by name only.
+  //
+  // The identity of the file open through handle; false when unknown.
+  virtual bool Id(LogFsHandle handle, LogFsId* id) {
+    (void)handle;
+    (void)id;
+    return false;
+  }
+  // Opens `path` as Open does, in a way that allows RenameHeld on the handle.
+  virtual int OpenForMove(const char* path, LogFsHandle* handle) { return Open(path, handle); }
+  // Renames `from`, held open through `handle` (OpenForMove), to `to`,
+  // replacing an existing `to`; other writers stay refused meanwhile.
+  // LOGFS_FILE_NOT_FOUND when `from` no longer names the held file.
+  virtual int RenameHeld(LogFsHandle handle, const char* from, const char* to) {
+    (void)handle;
+    return Rename(from, to);
+  }
 };
 
 // The system's file access.

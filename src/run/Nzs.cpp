@@ -30,11 +30,39 @@ int Nzs_Ermitteln(int argc, char** argv) {
     Log_Fmsg("Nzs_Ermitteln", "Anzahl Parameter <> 6", argc);
     return 0;
   }
+  if (!Nzs_Alleinlauf()) return 0;
   Nzp_Laden();
   Txt_Copy(g_argument_key, argv[1]);
   Nzs_Verarbeiten();
   dbCommit();
+  dbEnde();
   return 0;
+}
+
+bool Nzs_Alleinlauf() {
+  // Two runs on one database would work on each other's timelines: a run
+  // started while another one works waits for it as for any lock (a few
+  // seconds, enough for one that is just ending), then ends, logged, and
+  // leaves the queue to the next run (markers are never removed by a run,
+  // so nothing is lost). Waiting without end could hold it behind a run
+  // that hangs.
+  const int sperre = dbLaufSperre();
+  if (sperre == DB_NOTFOUND) return true;  // the engine keeps no run lock
+  if (sperre != 0) {
+    Log_Fmsg("Nzs_Ermitteln", "dbLaufSperre", sperre);
+    return false;
+  }
+  // Holding the lock, this run is the only one: every timeline event of the
+  // batch still in the table was left by a run that died before deleting it
+  // (killed, or its connection lost). They go before the first marker, so
+  // that no sweep of this run can meet an event it did not write itself,
+  // whatever run key it takes. A run that cannot remove them does not start.
+  const int st = Mlt_ErfDel("Nza_MPA");
+  if (st != 0 && st != DB_NOTFOUND) {
+    Log_Fmsg("Nzs_Ermitteln", "Mlt_ErfDel", st);
+    return false;
+  }
+  return true;
 }
 
 void Nzs_Verarbeiten() {

@@ -58,6 +58,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "db/engine/DbStatus.h"
+
 enum class DbType : int { Int16, Int32, Double, Text };
 
 // One input value, bound to the ":name" of the statement text.
@@ -119,6 +121,22 @@ class DbDriver {
 
   // Commits the session's open work.
   virtual int Commit() = 0;
+
+  // The run lock: at most one batch run works on a database at a time.
+  // Takes the database's one run lock for this session, waiting for it as
+  // long as the engine waits for any other lock (about 5 s, so that a run
+  // whose predecessor is just ending is let in), and holds it through every
+  // commit and rollback until the session ends: the
+  // driver is deleted, the process ends or dies, or the connection is lost
+  // (a driver never re-opens the session's connection behind the caller's
+  // back, so a lost lock is never mistaken for a held one). Returns DB_OK
+  // when this session holds it (again DB_OK when asked again),
+  // ORA_RESOURCE_BUSY when another session still holds it after the wait,
+  // another negative status
+  // when it cannot be taken. The default is for an engine that offers no
+  // such lock: it returns DB_NOTFOUND, nothing is held, and the caller must
+  // not take its runs for kept apart.
+  virtual int LockRun() { return DB_NOTFOUND; }
 };
 
 // Opens a driver for a service text (the NET8 setting):
@@ -146,6 +164,10 @@ int Db_Open(int cursor, const char* sql, const DbIn* in, int nin);
 int Db_Fetch(int cursor, const DbOut* out, int nout);
 int Db_Close(int cursor);
 int Db_Commit();
+int Db_LockRun();
+// Ends the session: deletes the driver (ending its connections, releasing
+// the run lock); later calls return ORA_NOT_CONNECTED.
+void Db_End();
 
 // The single-row write shape: run `savepoint` (status not examined), run the
 // write, commit on 0 or run `rollback` (status not examined) otherwise, and

@@ -55,6 +55,10 @@ int Db_Close(int cursor) {
 
 int Db_Commit() { return g_session != nullptr ? g_session->Commit() : ORA_NOT_CONNECTED; }
 
+int Db_LockRun() { return g_session != nullptr ? g_session->LockRun() : ORA_NOT_CONNECTED; }
+
+void Db_End() { delete Db_Install(nullptr); }
+
 int Db_Write(const char* savepoint, const char* sql, const char* rollback, const DbIn* in, int nin) {
   Db_Exec(savepoint, nullptr, 0);
   int status = Db_Exec(sql, in, nin);

@@ -434,6 +434,18 @@ class PgDriver : public DbDriver {
     return st;
   }
 
+  // A session-level advisory lock of the database: commits and rollbacks
+  // leave it alone, the end of the session (or of its connection) frees it.
+  // Taken on the main connection, which is never opened again; its
+  // lock_timeout bounds the wait (then 55P03, ORA_RESOURCE_BUSY).
+  int LockRun() override {
+    if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    PgResult r(PQexec(main_.conn, PG_RUN_LOCK_SQL));
+    int st = MapResult(main_.conn, r.get());
+    if (st == DB_OK && (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 1)) st = ORA_INTERNAL;
+    return Repair(st);
+  }
+
  private:
   struct Cursor {
     bool open = false;

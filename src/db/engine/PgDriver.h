@@ -21,3 +21,8 @@ constexpr int PG_LOCK_TIMEOUT_MS = 5000;
 constexpr int PG_FETCH_ROWS = 100;
 // Seconds a connect may take.
 constexpr int PG_CONNECT_TIMEOUT_S = 10;
+// The run lock (DbDriver::LockRun): the advisory lock of the key pair
+// ('WELF', 561), one per database; pg_locks shows it as an advisory lock
+// with classid 1464159302 and objid 561. Waited for as any lock is
+// (PG_LOCK_TIMEOUT_MS), then refused.
+constexpr const char* PG_RUN_LOCK_SQL = "SELECT pg_advisory_lock(1464159302, 561)";

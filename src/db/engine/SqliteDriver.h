@@ -17,3 +17,9 @@ void SqliteDriver_Functions(sqlite3* db);
 // Milliseconds a statement waits for another program's write lock before it
 // fails with ORA_RESOURCE_BUSY.
 constexpr int SQLITE_BUSY_TIMEOUT_MS = 5000;
+
+// The run lock (DbDriver::LockRun) of a database file PATH is an exclusive
+// lock on the file PATH plus this suffix, next to it; the file is created
+// when missing and never removed (removing it could let two runs lock two
+// different files of one name).
+constexpr const char* SQLITE_RUN_LOCK_SUFFIX = "-runlock";

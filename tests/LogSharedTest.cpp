@@ -1,0 +1,81 @@
+// Two processes writing one message log at the same time (two batch runs):
+// each moves the log aside only when the file it has been writing is still
+// the log, so neither ever moves a file over the other's backup.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DbFixture.h"
+#include "RunFixture.h"
+#include "log/Log.h"
+#include "log/LogFs.h"
+
+namespace {
+
+// The entries of one log file as (Funktion, ErrorCode).
+std::vector<std::pair<std::string, int>> Entries(const std::string& path) {
+  std::vector<std::pair<std::string, int>> out;
+  const std::string text = ReadFile(path);
+  std::size_t pos = 0;
+  while ((pos = text.find("Funktion___: ", pos)) != std::string::npos) {
+    pos += 13;
+    const std::size_t e = text.find("\r\n", pos);
+    const std::string funktion = text.substr(pos, e - pos);
+    const std::size_t c = text.find("ErrorCode__: ", e);
+    out.emplace_back(funktion, std::atoi(text.c_str() + c + 13));
+    pos = c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(LogShared, TwoWritersNeverMoveTheLogOverEachOthersBackup) {
+  TempDir dir;
+  const std::string log = dir.path() + "/Welfrast.Txt";
+  const std::string backup = dir.path() + "/Welfrast.old";
+  // Each writer passes the limit once: the log is moved aside once, by
+  // whichever comes first, and the other one starts counting afresh.
+  constexpr int kEach = 3500;
+  std::vector<pid_t> writers;
+  for (const char* name : {"A", "B"}) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      Log_Init(7, log.c_str());
+      // Entries come now and then, as a run's failures do: the file is
+      // mostly free, so neither writer waits out its bound and drops one.
+      for (int i = 1; i <= kEach; ++i) {
+        Log_Fmsg(name, "M", i);
+        usleep(300);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  // Every entry of both writers is in the backup or the log, in order.
+  std::map<std::string, std::vector<int>> seen;
+  for (const std::string& path : {backup, log}) {
+    for (const auto& e : Entries(path)) seen[e.first].push_back(e.second);
+  }
+  ASSERT_EQ(seen.size(), 2u) << seen.begin()->first << " " << seen.begin()->second.size();
+  for (const auto& [name, codes] : seen) {
+    ASSERT_EQ(codes.size(), static_cast<std::size_t>(kEach)) << name;
+    for (int i = 0; i < kEach; ++i) ASSERT_EQ(codes[i], i + 1) << name;
+  }
+  EXPECT_FALSE(Entries(backup).empty());
+}
