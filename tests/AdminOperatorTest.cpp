@@ -342,4 +342,52 @@ TEST(ReportLegend, ExplainsEveryColumnOfEveryTablePrinted) {
   EXPECT_NE(none.out.find("Times are hours:minutes"), std::string::npos) << none.out;
 }
 
+// ---------------------------------------------------------------------------
+
+// The value of the first "Key=" line of a unit file.
+std::string UnitValue(const std::string& unit, const std::string& key) {
+  for (const std::string& l : Lines(unit)) {
+    if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
+  }
+  return "";
+}
+
+TEST(SystemdExample, TheServiceRunsTheBatchFourFoldersBelowTheInstallationRoot) {
+  const std::string dir = std::string(WELFRAST_SOURCE_DIR) + "/packaging/systemd/";
+  const std::string service = ReadFile(dir + "welfrast.service");
+  const std::string timer = ReadFile(dir + "welfrast.timer");
+  ASSERT_FALSE(service.empty());
+  ASSERT_FALSE(timer.empty());
+
+  // The installed batch with exactly one argument, run once per start.
+  const std::string exec = UnitValue(service, "ExecStart");
+  std::istringstream words(exec);
+  std::vector<std::string> w;
+  for (std::string s; words >> s;) w.push_back(s);
+  ASSERT_EQ(w.size(), 2u) << exec;
+  EXPECT_EQ(w[0], "/usr/bin/welfrast");
+  EXPECT_EQ(UnitValue(service, "Type"), "oneshot");
+  // Started by the timer only: the service has no [Install] of its own.
+  EXPECT_EQ(service.find("[Install]"), std::string::npos);
+  EXPECT_EQ(UnitValue(timer, "Unit"), "welfrast.service");
+  EXPECT_FALSE(UnitValue(timer, "OnCalendar").empty());
+  EXPECT_EQ(UnitValue(timer, "WantedBy"), "timers.target");
+
+  // The working directory is where welfrast-admin demo puts the batch's
+  // working directory below an installation root: four folders down.
+  const fs::path wd = UnitValue(service, "WorkingDirectory");
+  ASSERT_TRUE(wd.is_absolute()) << wd;
+  std::vector<std::string> parts;
+  for (const fs::path& p : wd.relative_path()) parts.push_back(p.string());
+  ASSERT_GE(parts.size(), 5u) << wd;
+  TempDir tmp;
+  const std::string root = tmp.path() + "/root";
+  const Lauf demo = Starten(kAdmin, {"demo", root}, tmp.path());
+  ASSERT_EQ(demo.exitCode, 0) << demo.err;
+  fs::path expected = root;
+  for (std::size_t i = parts.size() - 4; i < parts.size(); ++i) expected /= parts[i];
+  EXPECT_NE(demo.out.find("  working directory  " + expected.string() + "\n"), std::string::npos)
+      << wd << "\n" << demo.out;
+}
+
 }  // namespace
