@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "admin/AdminVersion.h"
 #include "admin/Commands.h"
 
 namespace {
@@ -31,7 +32,8 @@ void Usage(std::FILE* to) {
                "\nAn installation: init SERVICE, calendar SERVICE FROM TO, settings ... FILE;\n"
                "then run the batch in its working directory and look with report SERVICE.\n"
                "demo DIR builds all of it with sample data.\n"
-               "welfrast-admin COMMAND --help describes a command.\n");
+               "welfrast-admin COMMAND --help describes a command;\n"
+               "welfrast-admin --version prints the version and the database engines of this build.\n");
 }
 
 }  // namespace
@@ -44,6 +46,14 @@ int Admin_Main(int argc, char** argv) {
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     Usage(stdout);
     return 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    if (argc > 2) {
+      std::fprintf(stderr, "welfrast-admin: --version takes no arguments\n");
+      return 2;
+    }
+    std::fputs(Admin_VersionText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   for (const Command& c : kCommands) {
     if (c.name != nullptr && std::strcmp(c.name, argv[1]) == 0) return c.run(argc - 1, argv + 1);

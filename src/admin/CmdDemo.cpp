@@ -11,6 +11,7 @@
 
 #include "admin/AdminArgs.h"
 #include "admin/AdminDb.h"
+#include "admin/AdminHinweis.h"
 #include "admin/AdminKalender.h"
 #include "admin/AdminSettings.h"
 #include "admin/Commands.h"
@@ -355,10 +356,8 @@ int Admin_Demo(int argc, char** argv) {
   std::printf(
       "It holds 3 workplaces, 4 people, 6 work rows and 4 interruption rows of 26 to 28 October 2026,\n"
       "a day and a night shift model with break plans, a personnel time model for person 1003,\n"
-      "5 markers (3 of kind NZS) and parameter key 5 switched on from yesterday to tomorrow.\n"
-      "Run the batch there with one argument, then look at what it did:\n"
-      "  cd '%s' && welfrast DEMO\n"
-      "  welfrast-admin report 'sqlite:%s'\n",
-      work.string().c_str(), dbFile.string().c_str());
-  return 0;
+      "5 markers (3 of kind NZS) and parameter key 5 switched on from yesterday to tomorrow.\n");
+  const DemoPfade pfade{Admin_ProgrammOrdner(), work.string(), dbFile.string()};
+  std::fputs(Demo_Hinweis(pfade, Hinweis_Plattform()).c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }

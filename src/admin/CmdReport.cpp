@@ -305,12 +305,116 @@ void ZeitstrahlDrucken(const Tabelle& t) {
   }
 }
 
-void LegendeDrucken() {
+// One column of a table and what it shows; a text may run over several
+// lines.
+struct Spalte {
+  const char* name;
+  const char* text;
+};
+
+const Spalte kZeilenSpalten[] = {
+    {"Workplace", "NzaApl, the workplace"},
+    {"Order", "NzaApk, the order"},
+    {"Pos", "NzaApp, the order position"},
+    {"Person", "NzaPnr, the personnel number"},
+    {"Begin", "NzaDtm, when the row began"},
+    {"End", "NzaEdt, when it ended; (open) while NzaEnd is 0: the batch evaluates closed rows only"},
+    {"Pzm", "NzaPzm: 1 = breaks and attendance come from the person's personnel time model\n"
+            "(working-time model, day frame, bookings, break model); any other value = the\n"
+            "breaks come from the break plan of the row's shift model (NzaEmo)"},
+    {"Codes", "NzaBmk/NzaEmk, the event codes of the interruption's begin and end: PU, AU\n"
+              "and UG open an interruption, PW, AW and WG close it"},
+    {"Erf", "NzaErf, the program step that last changed the row; Nza_MPA once the batch\n"
+            "has evaluated it"},
+};
+
+const Spalte kArbeitSpalten[] = {
+    {"Nza", "uninterrupted work outside breaks"},
+    {"Pza", "uninterrupted work in breaks"},
+    {"BzA", "all uninterrupted work (Nza + Pza)"},
+    {"Nzu", "interrupted work outside breaks"},
+    {"Uza", "interrupted work outside breaks (the same as Nzu)"},
+    {"Pzu", "interrupted work in breaks"},
+    {"Bzu", "all interrupted work (Nzu + Pzu)"},
+    {"Abz", "uninterrupted work during attendance (from KM to GH, personnel time model only)"},
+    {"Ubz", "interrupted work during attendance"},
+};
+
+const Spalte kAnteilSpalten[] = {
+    {"Uza", "interrupted work outside breaks"},
+    {"Nzu", "interrupted work outside breaks (the same as Uza)"},
+    {"Pzu", "interrupted work in breaks"},
+    {"Bzu", "all interrupted work (Nzu + Pzu)"},
+    {"Ubz", "interrupted work during attendance"},
+    {"Uzr", "interrupted work outside breaks, written instead of Uza, Nzu and Bzu when\n"
+            "the work row's NzaRau is 1 (otherwise 0)"},
+    {"Rf1", "interrupted work in breaks, written instead of Pzu when the work row's\n"
+            "NzaRau is 1 (otherwise 0)"},
+};
+
+const Spalte kProtokollSpalten[] = {
+    {"Written", "ErrDat, when the batch wrote the row"},
+    {"Fnr", "ErrFnr, the kind of row: 7011 an NZS marker taken, 7004 a day without a\n"
+            "working-time model"},
+    {"Fun", "ErrFun: LZA for a marker taken, NZM for a day without a working-time model"},
+    {"Event", "ErrEdt: for 7011 the moment the marker was taken, for 7004 00:00:01 of the\n"
+              "day without a model"},
+    {"Person", "ErrPnr, the person without a model (7004); empty for a marker"},
+    {"Workplace", "ErrApl, the marker's workplace (7011)"},
+    {"Order", "ErrApk, the marker's order (7011)"},
+    {"Pos", "ErrApp, the marker's order position (7011)"},
+    {"Meaning", "the kind of row in words"},
+};
+
+const Spalte kZeitstrahlSpalten[] = {
+    {"Erf", "MltErf, the evaluation that wrote the event (Nza_MPA)"},
+    {"Run key", "MltDat, the moment the batch took the marker (yyyymmddHHMMSS); one\n"
+                "timeline per marker and run"},
+    {"Lfn", "MltLfn, the event's running number within the marker's events"},
+    {"Code", "MltObj, the event: AB work begins, AE work ends, BP/EP a break begins/ends,\n"
+             "PU/PW an interruption begins/ends, KM/GH attendance begins/ends, and others"},
+    {"At", "MltMdt, when the event happens"},
+    {"Person", "MltPnr, the work row's personnel number"},
+    {"Workplace", "MltApl, the work row's workplace"},
+    {"Order", "MltApk, the work row's order"},
+    {"Pos", "MltApp, the work row's order position"},
+};
+
+// The width of the name column of every legend.
+constexpr int kNamenBreite = 10;
+
+template <std::size_t N>
+void LegendeDrucken(const char* titel, const Spalte (&spalten)[N]) {
+  std::printf("\n%s\n", titel);
+  for (const Spalte& sp : spalten) {
+    const char* t = sp.text;
+    std::printf("  %-*s", kNamenBreite, sp.name);
+    for (;;) {
+      const char* nl = std::strchr(t, '\n');
+      const int len = static_cast<int>(nl != nullptr ? nl - t : std::strlen(t));
+      std::printf(" %.*s\n", len, t);
+      if (nl == nullptr) break;
+      t = nl + 1;
+      std::printf("  %-*s", kNamenBreite, "");
+    }
+  }
+}
+
+// What every printed column means; the legend of a table is left out when
+// the table is.
+void LegendenDrucken(bool zeilen, bool arbeit, bool anteile, bool protokoll, bool zeitstrahl) {
   std::printf(
-      "Buckets: Nza uninterrupted work outside breaks; Pza uninterrupted work in breaks; BzA all\n"
-      "uninterrupted work (Nza + Pza); Nzu = Uza interrupted work outside breaks; Pzu interrupted\n"
-      "work in breaks; Bzu all interrupted work (Nzu + Pzu); Abz and Ubz the uninterrupted and the\n"
-      "interrupted work during attendance (KM to GH, personnel time model only).\n");
+      "Times are hours:minutes (with :seconds where there are any); the database holds them as\n"
+      "minutes.seconds (90 seconds are 1.30).\n");
+  if (zeilen) LegendeDrucken("Columns of the work and interruption rows:", kZeilenSpalten);
+  if (arbeit) LegendeDrucken("Time values of a work row, written by the batch:", kArbeitSpalten);
+  if (anteile) {
+    LegendeDrucken("Shares of an interruption row: the part of its work row's time values that fell into\n"
+                   "this interruption, written when processing parameter key 5 was on at the run:",
+                   kAnteilSpalten);
+  }
+  if (protokoll) LegendeDrucken("Columns of the protocol rows:", kProtokollSpalten);
+  if (zeitstrahl) LegendeDrucken("Columns of the timeline events:", kZeitstrahlSpalten);
 }
 
 }  // namespace
@@ -363,6 +467,7 @@ int Admin_Report(int argc, char** argv) {
   std::printf("\n");
   ZeitstrahlDrucken(zeitstrahl);
   std::printf("\n");
-  LegendeDrucken();
+  LegendenDrucken(!arbeit.empty() || !unterbrechung.empty(), !arbeit.empty(), !unterbrechung.empty(), !lauf.empty(),
+                  !zeitstrahl.zeilen.empty());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
