@@ -109,6 +109,9 @@ TEST_P(DriverTest, BindsAreCheckedByName) {
 }
 
 TEST_P(DriverTest, NumbersRoundTrip) {
+  WF_ENGINE_LIMITATION("odbc-sqlite",
+                       "sqliteodbc passes a double through a text of 15 significant digits, so 0.1+0.2 comes back "
+                       "as 0.3");
   struct Case {
     const char* k;
     int32_t n;
@@ -494,6 +497,6 @@ TEST_P(DriverTest, ALockHeldTooLongFailsTheWriteCleanly) {
   EXPECT_EQ(engine_->Value("select S from T where K='a'"), "mine");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DriverTest, ::testing::Values("sqlite", "postgresql"), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DriverTest, AllEngines(), EngineName);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "db/engine/DbValue.h"
 #include "db/engine/OraDate.h"
 #include "db/engine/SqlText.h"
+#include "db/engine/SqliteDialect.h"
 #include "util/Clock.h"
 
 namespace {
@@ -167,18 +168,6 @@ int MapStatus(sqlite3* db, int rc) {
   return ORA_INTERNAL;
 }
 
-// The statement text as SQLite wants it. Bind names stay ":bN": SQLite binds
-// named parameters itself, and a name used twice is one parameter.
-std::string Dialect(const SqlShape& shape) {
-  std::string t = shape.text;
-  Sql_ReplaceWord(t, "KzSystem.", "");
-  Sql_ReplaceWord(t, "trunc(sysdate)", "WF_TODAY()");
-  Sql_ReplaceWord(t, "sysdate", "WF_NOW()");
-  Sql_RewriteDatePlusDays(t, "WF_ADD_DAYS");
-  if (shape.kind == SqlKind::RollbackTo) t = "ROLLBACK TO " + shape.savepoint;
-  return t;
-}
-
 int Convert(sqlite3_stmt* st, int col, const DbOut& o, DbVal* v) {
   switch (o.type == DbType::Text ? SQLITE_TEXT : sqlite3_column_type(st, col)) {
     case SQLITE_INTEGER: return DbVal_FromWhole(sqlite3_column_int64(st, col), o.type, v);
@@ -202,7 +191,7 @@ struct Prepared {
 int Prepare(sqlite3* db, const char* sql, std::unique_ptr<Prepared>* out) {
   auto p = std::make_unique<Prepared>();
   if (!Sql_Parse(sql, &p->shape)) return ORA_INVALID_SQL;
-  std::string text = Dialect(p->shape);
+  std::string text = Sqlite_Dialect(p->shape);
   int rc = sqlite3_prepare_v3(db, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p->stmt, nullptr);
   if (rc != SQLITE_OK) return MapStatus(db, rc);
   for (const std::string& name : p->shape.names) {
@@ -337,7 +326,7 @@ class SqliteDriver : public DbDriver {
     }
     if (c.prep == nullptr || c.sql != sql) {
       c.prep.reset();
-      int st = Prepare(c.db, sql, &c.prep);
+      int st = ::Prepare(c.db, sql, &c.prep);
       if (st != DB_OK) return st;
       c.sql = sql;
     }
@@ -388,6 +377,23 @@ class SqliteDriver : public DbDriver {
     return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
   }
 
+  int Prepare(const char* sql, const DbIn* in, int nin, std::string* message) override {
+    if (message != nullptr) message->clear();
+    std::unique_ptr<Prepared> p;
+    int st = ::Prepare(db_, sql, &p);
+    if (st != DB_OK) {
+      if (message != nullptr) *message = sqlite3_errmsg(db_);
+      return st;
+    }
+    if (p->shape.hasInto && sqlite3_column_count(p->stmt) != p->shape.outputs) {
+      if (message != nullptr) *message = "the select list does not match the into list";
+      return ORA_SELECT_LIST;
+    }
+    st = Bind(*p, in, nin);
+    if (st != DB_OK && message != nullptr) *message = "the inputs do not match the text's bind names";
+    return st;
+  }
+
  private:
   struct Cursor {
     sqlite3* db = nullptr;
@@ -402,7 +408,7 @@ class SqliteDriver : public DbDriver {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
       std::unique_ptr<Prepared> p;
-      int st = Prepare(db_, sql, &p);
+      int st = ::Prepare(db_, sql, &p);
       if (st != DB_OK) return st;
       it = cache_.emplace(sql, std::move(p)).first;
     }
