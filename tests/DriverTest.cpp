@@ -110,8 +110,8 @@ TEST_P(DriverTest, BindsAreCheckedByName) {
 
 TEST_P(DriverTest, NumbersRoundTrip) {
   WF_ENGINE_LIMITATION("odbc-sqlite",
-                       "sqliteodbc passes a double through a text of 15 significant digits, so 0.1+0.2 comes back "
-                       "as 0.3");
+                       "sqliteodbc passes doubles through a text of 15 significant digits, so not every double "
+                       "comes back exactly (0.1+0.2 comes back as 0.3)");
   struct Case {
     const char* k;
     int32_t n;

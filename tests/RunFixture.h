@@ -161,12 +161,15 @@ class RunTree {
     return !ReadFile(root_ + "/nowhere.db").empty();
   }
 
-  // On PostgreSQL one more service of the installation's database, named
-  // `name`; its NET8 text. On SQLite the installation's service.
+  // On PostgreSQL and through ODBC one more service (data source) of the
+  // installation's database, named `name`; its NET8 text. On SQLite the
+  // installation's service.
   std::string AddService(const std::string& name) {
-    if (!pg_) return service();
+    if (!pg_ && !odbc_) return service();
     services_.push_back(name);
-    EXPECT_TRUE(server_ != nullptr && WriteServiceFile());
+    if (pg_) {
+      EXPECT_TRUE(server_ != nullptr && WriteServiceFile());
+    }
     if (odbc_) {
       WriteOdbcIni();
       return "odbc:" + name;

@@ -394,7 +394,11 @@ class OdbcDriver : public DbDriver {
     Stmt s;
     s.st = p;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, main_.dbc, &s.h))) return ORA_NO_MEMORY;
-    std::vector<SQLCHAR> text(p->text.begin(), p->text.end());
+    // sqliteodbc compiles a write only when it runs it; SQLite's EXPLAIN
+    // compiles it without running it and describes the program it would run.
+    std::string sqlText = p->text;
+    if (dialect_ == OdbcDialect::Sqlite && p->shape.kind != SqlKind::Select) sqlText = "EXPLAIN " + sqlText;
+    std::vector<SQLCHAR> text(sqlText.begin(), sqlText.end());
     text.push_back(0);
     SQLRETURN rc = SQLPrepare(s.h, text.data(), SQL_NTS);
     if (Ok(rc)) {
@@ -440,7 +444,10 @@ class OdbcDriver : public DbDriver {
     switch (dialect_) {
       case OdbcDialect::Postgres: return "Protocol=7.4-0;UseDeclareFetch=0;UseServerSidePrepare=1;";
       case OdbcDialect::Sqlite:
-        return "Timeout=" + std::to_string(SqliteTimeout()) + ";StepAPI=1;" + (create_ ? "" : "NoCreat=1;");
+        // WAL, as the native driver sets it: the cursors' connections read
+        // their snapshots while the session writes.
+        return "Timeout=" + std::to_string(SqliteTimeout()) + ";StepAPI=1;JournalMode=WAL;" +
+               (create_ ? "" : "NoCreat=1;");
       case OdbcDialect::Oracle: break;
     }
     return "";
