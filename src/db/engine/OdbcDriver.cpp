@@ -275,7 +275,7 @@ class OdbcDriver : public DbDriver {
         !DbVal_ValidOutputs(out, nout))
       return ORA_SELECT_LIST;
     Stmt* s = nullptr;
-    st = Prepared(main_, sql, sql, p, &s);
+    st = Prepared(main_, sql, p, &s);
     if (st != DB_OK) return st;
     st = Bind(*s, in, nin);
     if (st != DB_OK) return st;
@@ -327,7 +327,7 @@ class OdbcDriver : public DbDriver {
     // A statement handle of its own per cursor, also on the session.
     std::string key = std::string(1, static_cast<char>('A' + cursor)).append("\x1f").append(sql);
     Stmt* s = nullptr;
-    st = Prepared(*conn, key, sql, p, &s);
+    st = Prepared(*conn, key, p, &s);
     if (st == DB_OK) st = Bind(*s, in, nin);
     if (st != DB_OK) return st;
     c.conn = conn;
@@ -501,8 +501,7 @@ class OdbcDriver : public DbDriver {
   }
 
   // The statement of `key` on connection c, prepared once.
-  int Prepared(Conn& c, const std::string& key, const char* sql, const OdbcStatement* p, Stmt** out) {
-    (void)sql;
+  int Prepared(Conn& c, const std::string& key, const OdbcStatement* p, Stmt** out) {
     auto it = c.prepared.find(key);
     if (it == c.prepared.end()) {
       auto s = std::make_unique<Stmt>();
