@@ -137,7 +137,10 @@ class OdbcTestConfig {
     sqliteLib_ = WELFRAST_SQLITEODBC;
 #endif
     std::ofstream inst(dir_.path() + "/odbcinst.ini", std::ios::binary);
-    inst << "[WelfrastPostgreSQL]\nDriver=" << pgLib_ << "\n\n[WelfrastSQLite]\nDriver=" << sqliteLib_ << "\n";
+    // The drivers stay loaded until the end of the process, so that what
+    // they leave allocated is attributed to them (tests/lsan.supp).
+    inst << "[WelfrastPostgreSQL]\nDriver=" << pgLib_ << "\nDontDLClose=1\n\n[WelfrastSQLite]\nDriver=" << sqliteLib_
+         << "\nDontDLClose=1\n";
     inst.close();
     std::ofstream(odbcIni(), std::ios::binary).close();
     setenv("ODBCSYSINI", dir_.path().c_str(), 1);
