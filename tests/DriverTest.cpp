@@ -118,6 +118,9 @@ TEST_P(DriverTest, BindsAreCheckedByName) {
 }
 
 TEST_P(DriverTest, NumbersRoundTrip) {
+  WF_ENGINE_LIMITATION("odbc-sqlite",
+                       "sqliteodbc passes doubles through a text of 15 significant digits, so not every double "
+                       "comes back exactly (0.1+0.2 comes back as 0.3)");
   struct Case {
     const char* k;
     int32_t n;
@@ -658,6 +661,6 @@ TEST_P(DriverTest, ALockHeldTooLongFailsTheWriteCleanly) {
   EXPECT_EQ(engine_->Value("select S from T where K='a'"), "mine");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DriverTest, ::testing::Values("sqlite", "postgresql"), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DriverTest, AllEngines(), EngineName);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The same installation evaluated by the real batch on SQLite and on
-// PostgreSQL: markers with work rows, interruption rows, shift break plans
-// (a day and a night model) and rows under a personnel time model. Both
-// engines must leave the same rows: every column of every usage-time row,
-// every protocol row, the same message-log entries.
+// PostgreSQL, natively and through ODBC: markers with work rows,
+// interruption rows, shift break plans (a day and a night model) and rows
+// under a personnel time model. Every engine must leave the same rows: every
+// column of every usage-time row, every protocol row, the same message-log
+// entries; PostgreSQL through ODBC the very values the libpq driver leaves.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -121,10 +122,11 @@ std::vector<std::string> Split(const char* list) {
 
 // A value as both engines must agree on it: numbers by their value (one
 // engine writes 405, the other 405.0), the clock columns by their date.
-std::string Normal(const std::string& column, const std::string& v) {
+std::string Normal(const std::string& column, const std::string& v, bool exact) {
   if (v == "<null>") return v;
   if (column == "NzaDat" || column == "ErrDat" || (column == "ErrEdt" && v.compare(0, 4, "2004") != 0))
     return v.substr(0, 10);
+  if (exact) return v;
   char* end = nullptr;
   double d = std::strtod(v.c_str(), &end);
   if (!v.empty() && end != nullptr && *end == '\0') {
@@ -135,12 +137,14 @@ std::string Normal(const std::string& column, const std::string& v) {
   return v;
 }
 
-std::vector<std::string> Table(RunTree& t, const char* columns, const std::string& order) {
+// The rows as text; `exact` keeps the values as the database gives them
+// (apart from the clock columns).
+std::vector<std::string> Table(RunTree& t, const char* columns, const std::string& order, bool exact = false) {
   std::vector<std::string> names = Split(columns);
   std::vector<std::string> out;
   for (const std::vector<std::string>& r : t.Rows(std::string("select ") + columns + " from " + order)) {
     std::string line;
-    for (std::size_t i = 0; i < r.size() && i < names.size(); ++i) line += names[i] + "=" + Normal(names[i], r[i]) + " ";
+    for (std::size_t i = 0; i < r.size() && i < names.size(); ++i) line += names[i] + "=" + Normal(names[i], r[i], exact) + " ";
     out.push_back(line);
   }
   return out;
@@ -149,47 +153,58 @@ std::vector<std::string> Table(RunTree& t, const char* columns, const std::strin
 class EngineCompare : public ::testing::Test {
  protected:
   void SetUp() override {
-    pg_.Install();
-    if (IsSkipped() || HasFatalFailure()) return;
-    lite_.Install();
+    for (RunTree* t : {&pg_, &lite_, &odbcPg_, &odbcLite_}) {
+      t->Install();
+      if (IsSkipped() || HasFatalFailure()) return;
+    }
   }
   RunTree lite_{"sqlite"};
   RunTree pg_{"postgresql"};
+  RunTree odbcPg_{"odbc-postgresql"};
+  RunTree odbcLite_{"odbc-sqlite"};
 };
 
-TEST_F(EngineCompare, BothEnginesLeaveTheSameRowsAndLog) {
-  for (RunTree* t : {&lite_, &pg_}) {
+// Compares the rows and the log `t` left with those of `ref`.
+void ExpectSame(RunTree& ref, RunTree& t, bool exact) {
+  SCOPED_TRACE(std::string(t.Engine()) + " against " + ref.Engine());
+  const std::string nzaOrder = "Kzt590Nza order by NzaApl,NzaApk,NzaApp,NzaPnr,NzaSa,NzaDtm";
+  std::vector<std::string> nzaRef = Table(ref, kNzaColumns, nzaOrder, exact);
+  std::vector<std::string> nza = Table(t, kNzaColumns, nzaOrder, exact);
+  ASSERT_EQ(nzaRef.size(), 8u);
+  ASSERT_EQ(nza.size(), nzaRef.size());
+  for (std::size_t i = 0; i < nzaRef.size(); ++i) EXPECT_EQ(nza[i], nzaRef[i]) << "row " << i;
+  std::string errOrder = std::string("Kzt554Err order by ");
+  EXPECT_EQ(Table(t, kErrColumns, errOrder + t.InsertOrder(), exact),
+            Table(ref, kErrColumns, errOrder + ref.InsertOrder(), exact));
+  std::vector<LogLine> logRef = ref.Log();
+  std::vector<LogLine> log = t.Log();
+  ASSERT_EQ(log.size(), logRef.size()) << ReadFile(t.logPath()) << "\n----\n" << ReadFile(ref.logPath());
+  for (std::size_t i = 0; i < logRef.size(); ++i) {
+    EXPECT_EQ(log[i].funktion, logRef[i].funktion) << i;
+    EXPECT_EQ(log[i].message, logRef[i].message) << i;
+    EXPECT_EQ(log[i].errorCode, logRef[i].errorCode) << i;
+    EXPECT_EQ(log[i].msgArt, logRef[i].msgArt) << i;
+  }
+}
+
+TEST_F(EngineCompare, EveryEngineLeavesTheSameRowsAndLog) {
+  for (RunTree* t : {&lite_, &pg_, &odbcPg_, &odbcLite_}) {
     SCOPED_TRACE(t->Engine());
     Arrange(*t);
     EXPECT_EQ(t->Batch({"NACHTLAUF"}), 0) << t->BatchOutput();
   }
 
-  const std::string nzaOrder = "Kzt590Nza order by NzaApl,NzaApk,NzaApp,NzaPnr,NzaSa,NzaDtm";
-  std::vector<std::string> nzaLite = Table(lite_, kNzaColumns, nzaOrder);
-  std::vector<std::string> nzaPg = Table(pg_, kNzaColumns, nzaOrder);
-  ASSERT_EQ(nzaLite.size(), 8u);
-  ASSERT_EQ(nzaPg.size(), nzaLite.size());
-  for (std::size_t i = 0; i < nzaLite.size(); ++i) EXPECT_EQ(nzaPg[i], nzaLite[i]) << "row " << i;
-
-  std::string errOrder = std::string("Kzt554Err order by ");
-  std::vector<std::string> errLite = Table(lite_, kErrColumns, errOrder + lite_.InsertOrder());
-  std::vector<std::string> errPg = Table(pg_, kErrColumns, errOrder + pg_.InsertOrder());
-  EXPECT_EQ(errPg, errLite);
-
-  std::vector<LogLine> logLite = lite_.Log();
-  std::vector<LogLine> logPg = pg_.Log();
-  ASSERT_EQ(logPg.size(), logLite.size()) << ReadFile(pg_.logPath()) << "\n----\n" << ReadFile(lite_.logPath());
-  for (std::size_t i = 0; i < logLite.size(); ++i) {
-    EXPECT_EQ(logPg[i].funktion, logLite[i].funktion) << i;
-    EXPECT_EQ(logPg[i].message, logLite[i].message) << i;
-    EXPECT_EQ(logPg[i].errorCode, logLite[i].errorCode) << i;
-    EXPECT_EQ(logPg[i].msgArt, logLite[i].msgArt) << i;
-  }
+  ExpectSame(lite_, pg_, false);
+  ExpectSame(lite_, odbcLite_, false);
+  ExpectSame(lite_, odbcPg_, false);
+  // The batch through psqlODBC leaves a PostgreSQL database identical to
+  // the libpq driver's run on the same data.
+  ExpectSame(pg_, odbcPg_, true);
 
   // What was compared is an evaluation, not two untouched copies: every
   // closed work row evaluated, the finding of the 26th (no model for N8) and
   // the day without a frame (the 28th) reported, the timelines gone.
-  for (RunTree* t : {&lite_, &pg_}) {
+  for (RunTree* t : {&lite_, &pg_, &odbcPg_, &odbcLite_}) {
     SCOPED_TRACE(t->Engine());
     EXPECT_EQ(t->Value("select count(*) from Kzt590Nza where NzaSa=1 and NzaErf='Nza_MPA'"), "4");
     EXPECT_EQ(t->Value("select count(*) from Kzt554Err where ErrFnr=7011"), "4");
@@ -200,7 +215,7 @@ TEST_F(EngineCompare, BothEnginesLeaveTheSameRowsAndLog) {
               "405.00 435.00 30.00");
   }
   bool noFrame = false;
-  for (const LogLine& l : logLite) {
+  for (const LogLine& l : lite_.Log()) {
     if (l.funktion == "Tag_PKeyReadk" && l.message == "Mlt_PA_Daten_PZM" && l.errorCode == 1403) noFrame = true;
   }
   EXPECT_TRUE(noFrame) << ReadFile(lite_.logPath());

@@ -2,6 +2,12 @@
 // against each: a fresh database per test, a session driver on it, and a
 // connection of another program of the system.
 //
+// The ODBC engines reach the same databases through a data source of the
+// driver manager: "odbc-postgresql" through psqlODBC to a database of the
+// PostgreSQL test server, "odbc-sqlite" through sqliteodbc to a SQLite file.
+// Their odbcinst.ini and odbc.ini belong to the test run (OdbcTestConfig),
+// so nothing of the machine's ODBC set-up is used or changed.
+//
 // PostgreSQL comes from WELFRAST_PG_URI (a libpq URI, as scripts/pg-test-server
 // prints it) with WELFRAST_PG_USER and WELFRAST_PG_PASSWORD; every test gets a
 // database of its own on that server. Without the URI the PostgreSQL cases
@@ -18,7 +24,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -79,6 +87,71 @@ class TestEngine {
   virtual int LockTimeoutMs() const = 0;
 };
 
+// The ODBC configuration of the test run: a folder with an odbcinst.ini
+// naming the two drivers and an odbc.ini that every test adds its data
+// sources to; ODBCSYSINI and ODBCINI point the driver manager (of this
+// process and of the programs it starts) at them.
+class OdbcTestConfig {
+ public:
+  static OdbcTestConfig& Get() {
+    static OdbcTestConfig config;
+    return config;
+  }
+  // False with the reason when the driver of `engine` ("odbc-postgresql" or
+  // "odbc-sqlite") is not installed.
+  bool Has(const std::string& engine, std::string* why) const {
+    const std::string& lib = engine == "odbc-postgresql" ? pgLib_ : sqliteLib_;
+    if (!lib.empty() && access(lib.c_str(), R_OK) == 0) return true;
+    *why = "the ODBC driver of " + engine + " is not installed (scripts/install-deps installs it)";
+    return false;
+  }
+  // Adds a data source: `keys` are its "Key=value" lines besides the driver.
+  std::string AddDsn(const std::string& engine, const std::vector<std::string>& keys) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string name = "wf" + std::to_string(getpid()) + "_" + std::to_string(++count_);
+    std::ofstream f(odbcIni(), std::ios::app);
+    f << "[" << name << "]\nDriver=" << (engine == "odbc-postgresql" ? "WelfrastPostgreSQL" : "WelfrastSQLite") << "\n";
+    for (const std::string& k : keys) f << k << "\n";
+    return name;
+  }
+  // Writes an odbc.ini of its own at `path` (an installation's), driver by
+  // driver name as in AddDsn.
+  static void WriteIni(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& dsns,
+                       const std::string& engine) {
+    std::ofstream f(path, std::ios::binary);
+    for (const auto& d : dsns) {
+      f << "[" << d.first << "]\nDriver=" << (engine == "odbc-postgresql" ? "WelfrastPostgreSQL" : "WelfrastSQLite")
+        << "\n";
+      for (const std::string& k : d.second) f << k << "\n";
+    }
+  }
+  const std::string& dir() const { return dir_.path(); }
+  std::string odbcIni() const { return dir_.path() + "/odbc.ini"; }
+
+ private:
+  OdbcTestConfig() {
+#ifdef WELFRAST_PSQLODBC
+    pgLib_ = WELFRAST_PSQLODBC;
+#endif
+#ifdef WELFRAST_SQLITEODBC
+    sqliteLib_ = WELFRAST_SQLITEODBC;
+#endif
+    std::ofstream inst(dir_.path() + "/odbcinst.ini", std::ios::binary);
+    // The drivers stay loaded until the end of the process, so that what
+    // they leave allocated is attributed to them (tests/lsan.supp).
+    inst << "[WelfrastPostgreSQL]\nDriver=" << pgLib_ << "\nDontDLClose=1\n\n[WelfrastSQLite]\nDriver=" << sqliteLib_
+         << "\nDontDLClose=1\n";
+    inst.close();
+    std::ofstream(odbcIni(), std::ios::binary).close();
+    setenv("ODBCSYSINI", dir_.path().c_str(), 1);
+    setenv("ODBCINI", odbcIni().c_str(), 1);
+  }
+  TempDir dir_;
+  std::string pgLib_, sqliteLib_;
+  std::mutex mutex_;
+  int count_ = 0;
+};
+
 class SqliteEngine : public TestEngine {
  public:
   ~SqliteEngine() override { sqlite3_close(other_); }
@@ -132,7 +205,7 @@ class SqliteEngine : public TestEngine {
   }
   int LockTimeoutMs() const override { return SQLITE_BUSY_TIMEOUT_MS; }
 
- private:
+ protected:
   TempDir dir_;
   std::string path_;
   sqlite3* other_ = nullptr;
@@ -308,8 +381,60 @@ class PgEngine : public TestEngine {
   PGconn* other_ = nullptr;
 };
 
+// The host and port of a libpq URI, as "Servername=" and "Port=" lines of
+// a psqlODBC data source.
+inline std::vector<std::string> PgOdbcKeys(const std::string& uri, const std::string& database) {
+  std::vector<std::string> keys;
+  PQconninfoOption* opts = PQconninfoParse(uri.c_str(), nullptr);
+  if (opts == nullptr) return keys;
+  for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    std::string k = o->keyword;
+    if (k == "host") keys.push_back("Servername=" + std::string(o->val));
+    if (k == "port") keys.push_back("Port=" + std::string(o->val));
+  }
+  PQconninfoFree(opts);
+  keys.push_back("Database=" + database);
+  return keys;
+}
+
+// The PostgreSQL test database through psqlODBC.
+class OdbcPgEngine : public PgEngine {
+ public:
+  const char* Name() const override { return "odbc-postgresql"; }
+  bool Create(std::string* why) override {
+    if (!OdbcTestConfig::Get().Has(Name(), why) || !PgEngine::Create(why)) return false;
+    dsn_ = OdbcTestConfig::Get().AddDsn(Name(), PgOdbcKeys(uri(), database()));
+    return true;
+  }
+  DbDriver* Open(int* status) override {
+    return Db_OpenDriver(("odbc:" + dsn_).c_str(), EnvText("WELFRAST_PG_USER").c_str(),
+                         EnvText("WELFRAST_PG_PASSWORD").c_str(), status);
+  }
+
+ private:
+  std::string dsn_;
+};
+
+// A SQLite file through sqliteodbc.
+class OdbcSqliteEngine : public SqliteEngine {
+ public:
+  const char* Name() const override { return "odbc-sqlite"; }
+  bool Create(std::string* why) override {
+    if (!OdbcTestConfig::Get().Has(Name(), why) || !SqliteEngine::Create(why)) return false;
+    dsn_ = OdbcTestConfig::Get().AddDsn(Name(), {"Database=" + dir_.path() + "/wf.db"});
+    return true;
+  }
+  DbDriver* Open(int* status) override { return Db_OpenDriver(("odbc:" + dsn_).c_str(), "", "", status); }
+
+ private:
+  std::string dsn_;
+};
+
 inline std::unique_ptr<TestEngine> MakeEngine(const std::string& name) {
   if (name == "postgresql") return std::make_unique<PgEngine>();
+  if (name == "odbc-postgresql") return std::make_unique<OdbcPgEngine>();
+  if (name == "odbc-sqlite") return std::make_unique<OdbcSqliteEngine>();
   return std::make_unique<SqliteEngine>();
 }
 
@@ -338,8 +463,25 @@ class EngineTest : public ::testing::TestWithParam<std::string> {
   DbDriver* driver_ = nullptr;
 };
 
-inline std::string EngineName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+// The engine's name as a test name ("odbc-sqlite" gives "odbc_sqlite").
+inline std::string EngineName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
+// A limitation of one engine's driver that a test cannot pass: the test is
+// skipped there by name, with the reason.
+#define WF_ENGINE_LIMITATION(name, why)                      \
+  do {                                                       \
+    if (GetParam() == (name)) GTEST_SKIP() << (name) << ": " << (why); \
+  } while (0)
 
 // The engines a suite runs on:
 //   INSTANTIATE_TEST_SUITE_P(Engines, Suite, AllEngines(), EngineName);
-inline auto AllEngines() { return ::testing::Values(std::string("sqlite"), std::string("postgresql")); }
+inline auto AllEngines() {
+  return ::testing::Values(std::string("sqlite"), std::string("postgresql"), std::string("odbc-postgresql"),
+                           std::string("odbc-sqlite"));
+}

@@ -9,7 +9,9 @@
 // pg_service.conf naming that database, the settings say NET8
 // "pgservice:welfrast" with the test login, and the programs find the file
 // through PGSERVICEFILE (the admin tool its login through WELFRAST_LOGIN and
-// WELFRAST_PASSWORD).
+// WELFRAST_PASSWORD). The engines "odbc-postgresql" and "odbc-sqlite" reach
+// the same databases through a data source "welfrast" of the tree's own
+// odbc.ini (ODBCINI; the drivers from OdbcTestConfig), NET8 "odbc:welfrast".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -116,7 +118,9 @@ inline std::string Amounts(const std::vector<std::string>& values) {
 
 class RunTree {
  public:
-  explicit RunTree(const std::string& engine = EnvText("WELFRAST_TEST_ENGINE")) : pg_(engine == "postgresql") {
+  explicit RunTree(const std::string& engine = EnvText("WELFRAST_TEST_ENGINE"))
+      : pg_(engine == "postgresql" || engine == "odbc-postgresql"), odbc_(engine.compare(0, 5, "odbc-") == 0),
+        engine_(engine.empty() ? "sqlite" : engine) {
     root_ = dir_.path();
     files_ = root_ + "/files";
     work_ = root_ + "/site/bde/batch/welfrast";
@@ -133,17 +137,23 @@ class RunTree {
   }
 
   bool IsPg() const { return pg_; }
-  const char* Engine() const { return pg_ ? "postgresql" : "sqlite"; }
+  const char* Engine() const { return engine_.c_str(); }
+  bool IsOdbc() const { return odbc_; }
   const std::string& root() const { return root_; }
   const std::string& work() const { return work_; }
   const std::string& db() const { return db_; }  // the SQLite file
-  std::string service() const { return pg_ ? std::string("pgservice:welfrast") : "sqlite:" + db_; }
+  std::string service() const {
+    if (odbc_) return "odbc:welfrast";
+    return pg_ ? std::string("pgservice:welfrast") : "sqlite:" + db_;
+  }
   std::string logPath() const { return work_ + "/Msg/Welfrast.Txt"; }
   std::string serviceFile() const { return root_ + "/pg_service.conf"; }
+  std::string odbcIni() const { return root_ + "/odbc.ini"; }
 
   // A service naming a database that does not exist, and whether a
   // database has been made of it since (an empty SQLite file holds none).
   std::string MissingService() const {
+    if (odbc_) return "odbc:nowhere";
     return pg_ ? std::string("pgservice:nowhere") : "sqlite:" + root_ + "/nowhere.db";
   }
   bool MissingDatabaseCreated() {
@@ -151,12 +161,19 @@ class RunTree {
     return !ReadFile(root_ + "/nowhere.db").empty();
   }
 
-  // On PostgreSQL one more service of the installation's database, named
-  // `name`; its NET8 text. On SQLite the installation's service.
+  // On PostgreSQL and through ODBC one more service (data source) of the
+  // installation's database, named `name`; its NET8 text. On SQLite the
+  // installation's service.
   std::string AddService(const std::string& name) {
-    if (!pg_) return service();
+    if (!pg_ && !odbc_) return service();
     services_.push_back(name);
-    EXPECT_TRUE(server_ != nullptr && WriteServiceFile());
+    if (pg_) {
+      EXPECT_TRUE(server_ != nullptr && WriteServiceFile());
+    }
+    if (odbc_) {
+      WriteOdbcIni();
+      return "odbc:" + name;
+    }
     return "pgservice:" + name;
   }
 
@@ -176,24 +193,31 @@ class RunTree {
   // table created by the operators' tool. On PostgreSQL without a test
   // server the test is skipped (under CI failed).
   void Install() {
+    if (odbc_) {
+      std::string why;
+      if (!OdbcTestConfig::Get().Has(engine_, &why)) WF_ENGINE_MISSING(why);
+    }
     if (pg_) {
       server_ = std::make_unique<PgEngine>();
       std::string why;
       if (!server_->Create(&why)) WF_ENGINE_MISSING(why);
       ASSERT_TRUE(WriteServiceFile());
     }
+    if (odbc_) WriteOdbcIni();
     WriteIni(Login(), Password(), service());
     ASSERT_EQ(Admin({"init", service()}), 0) << AdminErr();
   }
 
   int Batch(const std::vector<std::string>& args) {
     return RunProgram(std::string(WELFRAST_BIN_DIR) + "/welfrast", args, work_, root_ + "/batch.out",
-                      {"PGSERVICEFILE=" + serviceFile()});
+                      {"PGSERVICEFILE=" + serviceFile(), "ODBCINI=" + odbcIni(),
+                       "ODBCSYSINI=" + OdbcTestConfig::Get().dir()});
   }
   int Admin(const std::vector<std::string>& args) {
     return RunProgram(std::string(WELFRAST_BIN_DIR) + "/welfrast-admin", args, root_, root_ + "/admin.out",
                       {"PGSERVICEFILE=" + serviceFile(), "WELFRAST_LOGIN=" + Login(),
-                       "WELFRAST_PASSWORD=" + Password()});
+                       "WELFRAST_PASSWORD=" + Password(), "ODBCINI=" + odbcIni(),
+                       "ODBCSYSINI=" + OdbcTestConfig::Get().dir()});
   }
   std::string AdminOut() const { return ReadFile(root_ + "/admin.out"); }
   std::string AdminErr() const { return ReadFile(root_ + "/admin.out.err"); }
@@ -298,7 +322,22 @@ class RunTree {
     return f.good();
   }
 
+  // The data sources of the tree: those of the services, and "nowhere", a
+  // database that does not exist.
+  void WriteOdbcIni() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> dsns;
+    for (const std::string& name : services_) {
+      dsns.emplace_back(name, pg_ ? PgOdbcKeys(server_->uri(), server_->database())
+                                  : std::vector<std::string>{"Database=" + db_});
+    }
+    dsns.emplace_back("nowhere", pg_ ? PgOdbcKeys(server_->uri(), "wf_nowhere")
+                                     : std::vector<std::string>{"Database=" + root_ + "/nowhere.db"});
+    OdbcTestConfig::WriteIni(odbcIni(), dsns, engine_);
+  }
+
   bool pg_;
+  bool odbc_;
+  std::string engine_;
   std::vector<std::string> services_{"welfrast"};
   sqlite3* other_ = nullptr;
   std::unique_ptr<PgEngine> server_;

@@ -91,13 +91,14 @@ TEST_P(RunTest, AFailedConnectGivesOnlyTheConnectEntry) {
 // The connect string LOGIN/PASS@NET8 holds at most 100 characters; a longer
 // one is refused rather than cut into another login. On PostgreSQL a role of
 // its own with a login that fills its setting and a service of a long name,
-// so that 100 characters reach a server that takes them.
+// so that 100 characters reach a server that takes them; through ODBC a data
+// source of a long name.
 TEST_P(RunTest, AConnectStringOfMoreThan100CharactersIsRefused) {
   Marker("NZS", "APL1", "K1", "P1", "N1", 1, "2004-10-26 08:00:00");
   std::string service = tree_.service();
   std::string login(40, 'u');
+  if (tree_.IsPg() || tree_.IsOdbc()) service = tree_.AddService(std::string(30, 's'));
   if (tree_.IsPg()) {
-    service = tree_.AddService(std::string(30, 's'));
     login = "wf_u" + std::to_string(getpid());
     login.resize(40, 'u');
   }

@@ -182,6 +182,9 @@ void ExpectSameNza(const NzaSatz& a, const NzaSatz& b) {
 // ---- usage-time rows ------------------------------------------------------
 
 TEST_P(StatementTest, NzaRowRoundTripsThroughUpdateAndRead) {
+  WF_ENGINE_LIMITATION("odbc-sqlite",
+                       "sqliteodbc passes doubles through a text of 15 significant digits, so not every double "
+                       "comes back exactly (0.1+0.2 comes back as 0.3)");
   NzaRow(1, "PERS000001", "2004-10-26 08:00:00");
   const NzaSatz written = NzaFull();
   ASSERT_EQ(Nza_PKeyUpd(written), 0);

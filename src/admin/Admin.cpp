@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"calendar", Admin_Calendar, "add days to the calendar table"},
     {"settings", Admin_Settings, "write the encrypted settings file with the database login"},
     {"encrypt", Admin_Encrypt, "print the stored (encrypted) form of a settings value"},
+    {"check", Admin_Check, "tell whether a database is ready for the batch (changes nothing)"},
     {"report", Admin_Report, "show the work rows, buckets, protocol and leftovers of the batch"},
     {"demo", Admin_Demo, "create a complete demo installation to run the batch in"},
 };

@@ -109,7 +109,7 @@ const char* Admin_StatusText(int status) {
 }
 
 bool Admin_ServiceKnown(const char* service) {
-  for (const char* prefix : {"sqlite:", "postgresql://", "postgres://", "pgservice:"}) {
+  for (const char* prefix : {"sqlite:", "postgresql://", "postgres://", "pgservice:", "odbc:"}) {
     if (std::strncmp(service, prefix, std::strlen(prefix)) == 0) return std::strlen(service) > std::strlen(prefix);
   }
   return false;
@@ -117,7 +117,7 @@ bool Admin_ServiceKnown(const char* service) {
 
 DbDriver* Admin_OpenExisting(const char* cmd, const char* service) {
   if (!Admin_ServiceKnown(service)) {
-    Admin_UsageError(cmd, "unknown service form (expected sqlite:PATH, postgresql://..., or pgservice:NAME)");
+    Admin_UsageError(cmd, "unknown service form (expected sqlite:PATH, postgresql://..., pgservice:NAME or odbc:NAME)");
     return nullptr;
   }
   int status = 0;

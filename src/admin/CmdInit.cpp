@@ -7,6 +7,7 @@
 #include "admin/AdminDb.h"
 #include "admin/Commands.h"
 #include "db/engine/DbDriver.h"
+#include "db/engine/OdbcDriver.h"
 #include "db/engine/Schema.h"
 
 namespace {
@@ -18,7 +19,10 @@ void InitUsage(std::FILE* to) {
                "indexes; tables that exist already are left as they are.\n"
                "SERVICE is sqlite:PATH (the file is created when missing), a PostgreSQL\n"
                "URI postgresql://... or pgservice:NAME (the database must exist; the login\n"
-               "comes from WELFRAST_LOGIN and WELFRAST_PASSWORD).\n");
+               "comes from WELFRAST_LOGIN and WELFRAST_PASSWORD), or odbc:NAME, a data source\n"
+               "of the ODBC driver manager on a PostgreSQL or SQLite database. On an Oracle\n"
+               "data source nothing is created: its tables are the system's own\n"
+               "(welfrast-admin check tells whether they are what the batch needs).\n");
 }
 
 }  // namespace
@@ -33,11 +37,12 @@ int Admin_Init(int argc, char** argv) {
     return 2;
   }
   const char* service = argv[1];
-  SchemaEngine engine;
-  if (!Admin_SchemaEngine(service, &engine)) {
+  SchemaEngine engine = SchemaEngine::Sqlite;
+  const bool odbc = std::strncmp(service, "odbc:", 5) == 0 && service[5] != '\0';
+  if (!odbc && !Admin_SchemaEngine(service, &engine)) {
     std::fprintf(stderr,
-                 "welfrast-admin init: unknown service form (expected sqlite:PATH, postgresql://... or "
-                 "pgservice:NAME)\n");
+                 "welfrast-admin init: unknown service form (expected sqlite:PATH, postgresql://..., "
+                 "pgservice:NAME or odbc:NAME)\n");
     return 2;
   }
   int status = 0;
@@ -45,6 +50,16 @@ int Admin_Init(int argc, char** argv) {
   if (db == nullptr) {
     std::fprintf(stderr, "welfrast-admin init: cannot open the database (status %d)\n", status);
     return 1;
+  }
+  OdbcDialect dialect = OdbcDialect::Oracle;
+  if (odbc && OdbcDriver_Dialect(db.get(), &dialect)) {
+    if (dialect == OdbcDialect::Oracle) {
+      std::fprintf(stderr,
+                   "welfrast-admin init: the data source is an Oracle database, whose tables belong to the "
+                   "system and are not created here; welfrast-admin check tells whether they suit the batch\n");
+      return 1;
+    }
+    engine = dialect == OdbcDialect::Postgres ? SchemaEngine::Postgres : SchemaEngine::Sqlite;
   }
   DbDriver* previous = Db_Install(db.get());
   status = Schema_Install(engine);

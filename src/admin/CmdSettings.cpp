@@ -25,7 +25,7 @@ void SettingsUsage() {
       "                 input, so that it does not show in the process list\n"
       "  --service S    the database: sqlite:PATH (a relative PATH is taken from the\n"
       "                 batch's working directory), postgresql://HOST/DB or\n"
-      "                 pgservice:NAME\n"
+      "                 pgservice:NAME or odbc:NAME (an ODBC data source)\n"
       "  --force        replace an existing FILE\n\n"
       "The batch reads ..\\..\\..\\..\\files\\korvalis.ini relative to its working\n"
       "directory: for a working directory ROOT/a/b/c/d, FILE is ROOT/files/korvalis.ini.\n",
@@ -57,7 +57,7 @@ int Admin_Settings(int argc, char** argv) {
   if (service == nullptr) return Admin_UsageError(kCmd, "--service is missing");
   if (count != 1) return Admin_UsageError(kCmd, "expected the settings FILE");
   if (!Admin_ServiceKnown(service)) {
-    return Admin_UsageError(kCmd, "unknown service form (expected sqlite:PATH, postgresql://..., or pgservice:NAME)");
+    return Admin_UsageError(kCmd, "unknown service form (expected sqlite:PATH, postgresql://..., pgservice:NAME or odbc:NAME)");
   }
 
   std::string fromStdin;

@@ -15,6 +15,11 @@ int Admin_Calendar(int argc, char** argv);
 // encrypted settings file.
 int Admin_Settings(int argc, char** argv);
 
+// check SERVICE: prepares every statement of the batch, looks for its
+// tables and columns, the calendar around today and the processing
+// parameter; changes nothing.
+int Admin_Check(int argc, char** argv);
+
 // demo DIR: a complete installation with a small shop's data.
 int Admin_Demo(int argc, char** argv);
 

@@ -57,6 +57,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "db/engine/DbStatus.h"
 
@@ -137,6 +138,21 @@ class DbDriver {
   // such lock: it returns DB_NOTFOUND, nothing is held, and the caller must
   // not take its runs for kept apart.
   virtual int LockRun() { return DB_NOTFOUND; }
+
+  // Prepares a statement without running it (the operators' check): the
+  // text is analysed, translated and handed to the engine, which resolves its
+  // tables and columns; an engine that defers this to the run is made to
+  // describe the statement. `in` gives the inputs' names and types. A select
+  // whose columns do not match its into list gives ORA_SELECT_LIST. Returns
+  // 0, or the status with the engine's message in *message. Changes nothing
+  // in the database.
+  virtual int Prepare(const char* sql, const DbIn* in, int nin, std::string* message) {
+    (void)sql;
+    (void)in;
+    (void)nin;
+    if (message != nullptr) *message = "this driver cannot prepare without running";
+    return -600;
+  }
 };
 
 // Opens a driver for a service text (the NET8 setting):
@@ -144,6 +160,7 @@ class DbDriver {
 //                                  to the working directory)
 //   "postgresql://..." or "postgres://..."   libpq connection URI
 //   "pgservice:NAME"               libpq service from pg_service.conf
+//   "odbc:NAME"                    data source NAME of the ODBC driver manager
 // login and password go to engines that authenticate. With DB_OPEN_CREATE a
 // missing SQLite file is created (the operators' init); the batch never
 // creates one. On failure returns nullptr and puts the status into *status.

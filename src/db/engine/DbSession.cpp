@@ -2,6 +2,7 @@
 
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
+#include "db/engine/OdbcDriver.h"
 #include "db/engine/PgDriver.h"
 #include "db/engine/SqliteDriver.h"
 
@@ -24,6 +25,9 @@ DbDriver* Db_OpenDriver(const char* service, const char* login, const char* pass
   if (StartsWith(service, "postgresql://") || StartsWith(service, "postgres://") ||
       StartsWith(service, "pgservice:")) {
     return PgDriver_Open(service, login, password, status);
+  }
+  if (StartsWith(service, "odbc:")) {
+    return OdbcDriver_Open(service + 5, login, password, status, (flags & DB_OPEN_CREATE) != 0);
   }
   *status = ORA_CANT_RESOLVE;
   return nullptr;

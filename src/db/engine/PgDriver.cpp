@@ -446,6 +446,43 @@ class PgDriver : public DbDriver {
     return Repair(st);
   }
 
+  int Prepare(const char* sql, const DbIn* in, int nin, std::string* message) override {
+    if (message != nullptr) message->clear();
+    if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    PgStatement* p = nullptr;
+    int st = Lookup(sql, &p);
+    if (st != DB_OK) {
+      if (message != nullptr) *message = "the text cannot be analysed";
+      return st;
+    }
+    // Savepoints, their rollback and commit are the driver's own work.
+    SqlKind kind = p->shape.kind;
+    if (kind == SqlKind::Commit || kind == SqlKind::Savepoint || kind == SqlKind::RollbackTo) return DB_OK;
+    Bound b;
+    st = BindParams(*p, in, nin, &b);
+    if (st != DB_OK) {
+      if (message != nullptr) *message = "the inputs do not match the text's bind names";
+      return st;
+    }
+    Sync();
+    const char* name = "wf_check";
+    PgResult r(PQprepare(main_.conn, name, p->text.c_str(), static_cast<int>(b.types.size()), b.types.data()));
+    st = MapResult(main_.conn, r.get(), kind);
+    if (st == DB_OK) {
+      PgResult d(PQdescribePrepared(main_.conn, name));
+      st = MapResult(main_.conn, d.get(), kind);
+      if (st == DB_OK && p->shape.hasInto && PQnfields(d.get()) != p->shape.outputs) {
+        if (message != nullptr) *message = "the select list does not match the into list";
+        st = ORA_SELECT_LIST;
+      }
+      Simple(main_.conn, std::string("DEALLOCATE ") + name);
+    } else if (message != nullptr) {
+      *message = PQresultErrorMessage(r.get());
+      while (!message->empty() && (message->back() == '\n' || message->back() == ' ')) message->pop_back();
+    }
+    return Repair(st);
+  }
+
  private:
   struct Cursor {
     bool open = false;

@@ -27,6 +27,7 @@
 #include "db/engine/OraDate.h"
 #include "db/engine/RowStore.h"
 #include "db/engine/SqlText.h"
+#include "db/engine/SqliteDialect.h"
 #include "util/Clock.h"
 
 namespace {
@@ -228,27 +229,6 @@ int MapStatus(sqlite3* db, int rc) {
   return ORA_INTERNAL;
 }
 
-// The statement text as SQLite wants it. Bind names stay ":bN": SQLite binds
-// named parameters itself, and a name used twice is one parameter.
-std::string Dialect(const SqlShape& shape) {
-  std::string t = shape.text;
-  Sql_ReplaceWord(t, "KzSystem.", "");
-  Sql_ReplaceWord(t, "trunc(sysdate)", "WF_TODAY()");
-  Sql_ReplaceWord(t, "sysdate", "WF_NOW()");
-  Sql_RewriteDatePlusDays(t, "WF_ADD_DAYS");
-  if (shape.kind == SqlKind::RollbackTo) t = "ROLLBACK TO " + shape.savepoint;
-  if (shape.kind == SqlKind::Select) {
-    // The dates of the select list are fetched: a stored date there that is
-    // no date is the fault of its row (see ToChar).
-    std::size_t from = Sql_FindWord(t, "from", 0);
-    std::string head = t.substr(0, from);
-    Sql_ReplaceWord(head, "TO_CHAR", "WF_FETCH_CHAR");
-    if (from != std::string::npos) head.append(t, from, std::string::npos);
-    t = std::move(head);
-  }
-  return t;
-}
-
 // A column as the engine gives it, before its conversion.
 RowVal Column(sqlite3_stmt* st, int col) {
   RowVal v;
@@ -333,7 +313,7 @@ struct Prepared {
 int Prepare(sqlite3* db, const char* sql, std::unique_ptr<Prepared>* out) {
   auto p = std::make_unique<Prepared>();
   if (!Sql_Parse(sql, &p->shape)) return ORA_INVALID_SQL;
-  p->text = Dialect(p->shape);
+  p->text = Sqlite_Dialect(p->shape);
   int rc = sqlite3_prepare_v3(db, p->text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p->stmt, nullptr);
   if (rc != SQLITE_OK) return MapStatus(db, rc);
   for (const std::string& name : p->shape.names) {
@@ -647,6 +627,23 @@ class SqliteDriver : public DbDriver {
     }
   }
 
+  int Prepare(const char* sql, const DbIn* in, int nin, std::string* message) override {
+    if (message != nullptr) message->clear();
+    std::unique_ptr<Prepared> p;
+    int st = ::Prepare(db_, sql, &p);
+    if (st != DB_OK) {
+      if (message != nullptr) *message = sqlite3_errmsg(db_);
+      return st;
+    }
+    if (p->shape.hasInto && sqlite3_column_count(p->stmt) != p->shape.outputs) {
+      if (message != nullptr) *message = "the select list does not match the into list";
+      return ORA_SELECT_LIST;
+    }
+    st = Bind(*p, in, nin, nullptr);
+    if (st != DB_OK && message != nullptr) *message = "the inputs do not match the text's bind names";
+    return st;
+  }
+
  private:
   struct Cursor {
     bool open = false;
@@ -669,7 +666,7 @@ class SqliteDriver : public DbDriver {
     auto it = byText_.find(sql);
     if (it == byText_.end()) {
       std::unique_ptr<Prepared> p;
-      int st = Prepare(db_, sql, &p);
+      int st = ::Prepare(db_, sql, &p);
       if (st != DB_OK) return st;
       p->source = sql;
       if (trace_ != nullptr) {

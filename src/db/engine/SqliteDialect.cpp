@@ -1,0 +1,309 @@
+#include "db/engine/SqliteDialect.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "db/engine/DbStatus.h"
+#include "db/engine/OraDate.h"
+
+std::string Sqlite_Dialect(const SqlShape& shape) {
+  std::string t = shape.text;
+  Sql_ReplaceWord(t, "KzSystem.", "");
+  Sql_ReplaceWord(t, "trunc(sysdate)", "WF_TODAY()");
+  Sql_ReplaceWord(t, "sysdate", "WF_NOW()");
+  Sql_RewriteDatePlusDays(t, "WF_ADD_DAYS");
+  if (shape.kind == SqlKind::RollbackTo) t = "ROLLBACK TO " + shape.savepoint;
+  if (shape.kind == SqlKind::Select) {
+    // The dates of the select list are fetched: a stored date there that is
+    // no date is the fault of its row (the driver's WF_FETCH_CHAR gives a
+    // marker value for it, where TO_CHAR in a condition gives NULL).
+    std::size_t from = Sql_FindWord(t, "from", 0);
+    std::string head = t.substr(0, from);
+    Sql_ReplaceWord(head, "TO_CHAR", "WF_FETCH_CHAR");
+    if (from != std::string::npos) head.append(t, from, std::string::npos);
+    t = std::move(head);
+  }
+  return t;
+}
+
+namespace {
+
+// The name a TO_DATE(:bN,...) parameter carries while the text is rewritten.
+constexpr const char* DATE_PARAM = "wf__date";
+
+bool IsIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+void SkipBlanks(const std::string& s, std::size_t& i) {
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+// The arguments of the call whose '(' is at `open` and whose ')' ends before
+// `close`, split at the commas outside parentheses and literals.
+std::vector<std::string> Arguments(const std::string& t, std::size_t open, std::size_t close) {
+  std::vector<std::string> args;
+  std::size_t from = open + 1;
+  int depth = 0;
+  for (std::size_t i = open + 1; i + 1 < close; ++i) {
+    char c = t[i];
+    if (c == '\'') {
+      for (++i; i + 1 < close; ++i) {
+        if (t[i] != '\'') continue;
+        if (t[i + 1] == '\'') {
+          ++i;
+          continue;
+        }
+        break;
+      }
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      args.push_back(Trim(t.substr(from, i - from)));
+      from = i + 1;
+    }
+  }
+  args.push_back(Trim(t.substr(from, close - 1 - from)));
+  return args;
+}
+
+// The content of a text that is one quoted literal.
+bool Literal(const std::string& s, std::string* content) {
+  if (s.size() < 2 || s.front() != '\'' || s.back() != '\'') return false;
+  content->clear();
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    if (s[i] == '\'') {
+      if (i + 2 < s.size() && s[i + 1] == '\'') {
+        *content += '\'';
+        ++i;
+        continue;
+      }
+      return false;
+    }
+    *content += s[i];
+  }
+  return true;
+}
+
+bool BindName(const std::string& s, std::string* name) {
+  if (s.size() < 2 || s[0] != ':') return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (!IsIdent(s[i])) return false;
+  }
+  *name = s.substr(1);
+  return true;
+}
+
+bool SameNoCase(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// An Oracle date format as a strftime pattern; false for an element it does
+// not know.
+bool StrftimeFormat(const std::string& fmt, std::string* out) {
+  static const struct {
+    const char* ora;
+    const char* c;
+  } kElems[] = {{"yyyy", "%Y"}, {"HH24", "%H"}, {"mm", "%m"}, {"dd", "%d"}, {"MI", "%M"}, {"SS", "%S"}};
+  out->clear();
+  for (std::size_t i = 0; i < fmt.size();) {
+    bool found = false;
+    for (const auto& e : kElems) {
+      std::size_t n = std::strlen(e.ora);
+      if (fmt.size() - i >= n && SameNoCase(fmt.c_str() + i, e.ora, n)) {
+        *out += e.c;
+        i += n;
+        found = true;
+        break;
+      }
+    }
+    if (found) continue;
+    char c = fmt[i];
+    if (std::isalnum(static_cast<unsigned char>(c))) return false;
+    if (c == '%') *out += '%';
+    if (c == '\'') *out += '\'';
+    *out += c;
+    ++i;
+  }
+  return true;
+}
+
+// Calls `fn(args, &replacement)` on every call of `name` outside literals,
+// innermost first where calls nest in their arguments. False when fn fails
+// or a call is unbalanced.
+template <typename Fn>
+bool RewriteCalls(std::string& t, const char* name, Fn fn) {
+  std::size_t at = Sql_FindWord(t, name, 0);
+  while (at != std::string::npos) {
+    std::size_t open = at + std::strlen(name);
+    SkipBlanks(t, open);
+    if (open >= t.size() || t[open] != '(') {
+      at = Sql_FindWord(t, name, at + 1);
+      continue;
+    }
+    std::size_t close = Sql_MatchParen(t, open);
+    if (close == std::string::npos) return false;
+    std::string repl;
+    if (!fn(Arguments(t, open, close), &repl)) return false;
+    t.replace(at, close - at, repl);
+    at = Sql_FindWord(t, name, at + repl.size());
+  }
+  return true;
+}
+
+// "TO_DATE(...)+operand" (a date plus a number of days, the operand a bind
+// name or a number) moves the date by that many days, time of day kept.
+void RewriteDatePlusDays(std::string& t) {
+  std::size_t at = Sql_FindWord(t, "TO_DATE", 0);
+  while (at != std::string::npos) {
+    std::size_t open = at + 7;
+    SkipBlanks(t, open);
+    std::size_t close = open < t.size() && t[open] == '(' ? Sql_MatchParen(t, open) : std::string::npos;
+    if (close == std::string::npos) return;
+    std::size_t k = close;
+    SkipBlanks(t, k);
+    if (k < t.size() && t[k] == '+') {
+      std::size_t o = k + 1;
+      SkipBlanks(t, o);
+      std::size_t e = o;
+      if (e < t.size() && t[e] == ':') ++e;
+      while (e < t.size() && (IsIdent(t[e]) || t[e] == '.')) ++e;
+      if (e > o) {
+        std::string repl = "datetime(" + t.substr(at, close - at) + ",(" + t.substr(o, e - o) + ")||' days')";
+        t.replace(at, e - at, repl);
+        at = Sql_FindWord(t, "TO_DATE", at + repl.size());
+        continue;
+      }
+    }
+    at = Sql_FindWord(t, "TO_DATE", close);
+  }
+}
+
+}  // namespace
+
+bool SqlitePlain_Translate(const char* sql, OdbcStatement* out) {
+  *out = OdbcStatement{};
+  if (!Sql_Parse(sql, &out->shape)) return false;
+  std::string t = out->shape.text;
+  Sql_ReplaceWord(t, "KzSystem.", "");
+  RewriteDatePlusDays(t);
+
+  std::vector<std::string> dateSource, dateFormat;
+  int* error = &out->error;
+  bool ok = RewriteCalls(t, "TO_DATE", [&](const std::vector<std::string>& a, std::string* repl) {
+    std::string fmt, name, lit;
+    if (a.size() != 2 || !Literal(a[1], &fmt)) return false;
+    if (BindName(a[0], &name)) {
+      *repl = std::string(1, ':').append(DATE_PARAM).append(std::to_string(dateSource.size()));
+      dateSource.push_back(name);
+      dateFormat.push_back(fmt);
+      return true;
+    }
+    if (!Literal(a[0], &lit)) return false;
+    OraDateTime dt{};
+    int rc = Ora_ToDate(lit.c_str(), fmt.c_str(), &dt);
+    if (rc == 0) {
+      *repl = std::string(1, '\'').append(Ora_Stored(dt)).append(1, '\'');
+    } else {
+      if (rc < 0 && *error == 0) *error = rc;
+      *repl = "NULL";
+    }
+    return true;
+  });
+  ok = ok && RewriteCalls(t, "TO_CHAR", [](const std::vector<std::string>& a, std::string* repl) {
+    std::string fmt, pattern;
+    if (a.size() != 2 || !Literal(a[1], &fmt) || !StrftimeFormat(fmt, &pattern)) return false;
+    *repl = std::string("strftime('").append(pattern).append("',").append(a[0]).append(1, ')');
+    return true;
+  });
+  ok = ok && RewriteCalls(t, "CONCAT", [](const std::vector<std::string>& a, std::string* repl) {
+    repl->assign(1, '(');
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (i > 0) repl->append(2, '|');
+      repl->append("ifnull(").append(a[i]).append(",'')");
+    }
+    repl->append(1, ')');
+    return true;
+  });
+  if (!ok) return false;
+  Sql_ReplaceWord(t, "trunc(sysdate)", "datetime('now','localtime','start of day')");
+  Sql_ReplaceWord(t, "sysdate", "datetime('now','localtime')");
+
+  SqlShape marked;
+  if (!Sql_Parse(t.c_str(), &marked)) return false;
+  Odbc_MarkBinds(marked, out);
+  const std::size_t prefix = std::strlen(DATE_PARAM);
+  for (std::size_t k = 0; k < out->source.size(); ++k) {
+    std::string name = marked.names[static_cast<std::size_t>(out->source[k])];
+    if (name.compare(0, prefix, DATE_PARAM) == 0) {
+      std::size_t d = std::strtoul(name.c_str() + prefix, nullptr, 10);
+      if (d >= dateSource.size()) return false;
+      out->dateFormat[k] = dateFormat[d];
+      name = dateSource[d];
+    }
+    int index = -1;
+    for (std::size_t i = 0; i < out->shape.names.size(); ++i) {
+      if (out->shape.names[i] == name) index = static_cast<int>(i);
+    }
+    if (index < 0) return false;
+    out->source[k] = index;
+  }
+  return true;
+}
+
+int SqlitePlain_MapStatus(const char* state, long native, const char* message, SqlKind kind) {
+  const char* msg = message != nullptr ? message : "";
+  switch (native & 0xff) {
+    case 19:  // SQLITE_CONSTRAINT
+      if (std::strstr(msg, "UNIQUE") != nullptr || std::strstr(msg, "PRIMARY KEY") != nullptr ||
+          std::strstr(msg, "not unique") != nullptr)
+        return ORA_DUP_KEY;
+      if (std::strstr(msg, "NOT NULL") != nullptr || std::strstr(msg, "may not be NULL") != nullptr)
+        return ORA_NOT_NULL;
+      if (std::strstr(msg, "FOREIGN KEY") != nullptr) return kind == SqlKind::Delete ? ORA_CHILD_FOUND : ORA_PARENT_KEY;
+      return ORA_CHECK;
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+      return ORA_RESOURCE_BUSY;
+    case 8:  // SQLITE_READONLY
+    case 3:  // SQLITE_PERM
+    case 23:  // SQLITE_AUTH
+      return ORA_PRIVILEGES;
+    case 26:  // SQLITE_NOTADB
+    case 11:  // SQLITE_CORRUPT
+      return ORA_CORRUPT;
+    case 13:  // SQLITE_FULL
+      return ORA_NO_SPACE;
+    case 10:  // SQLITE_IOERR
+      return ORA_IO;
+    case 7:  // SQLITE_NOMEM
+      return ORA_NO_MEMORY;
+    case 14:  // SQLITE_CANTOPEN
+      return ORA_CANT_RESOLVE;
+    default:
+      break;
+  }
+  if (std::strstr(msg, "no such table") != nullptr) return ORA_NO_TABLE;
+  if (std::strstr(msg, "no such column") != nullptr || std::strstr(msg, "has no column named") != nullptr)
+    return ORA_INVALID_IDENT;
+  if (std::strstr(msg, "syntax error") != nullptr || std::strstr(msg, "incomplete input") != nullptr)
+    return ORA_INVALID_SQL;
+  if (std::strstr(msg, "database is locked") != nullptr) return ORA_RESOURCE_BUSY;
+  if (state != nullptr && std::strncmp(state, "08", 2) == 0) return ORA_NOT_CONNECTED;
+  if (state != nullptr && std::strcmp(state, "22003") == 0) return ORA_INT_OVERFLOW;
+  if (state != nullptr && std::strcmp(state, "22018") == 0) return ORA_NUMBER;
+  return ORA_INTERNAL;
+}
