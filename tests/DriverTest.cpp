@@ -494,6 +494,6 @@ TEST_P(DriverTest, ALockHeldTooLongFailsTheWriteCleanly) {
   EXPECT_EQ(engine_->Value("select S from T where K='a'"), "mine");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DriverTest, ::testing::Values("sqlite", "postgresql"), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DriverTest, AllEngines(), EngineName);
 
 }  // namespace

@@ -12,9 +12,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifdef WELFRAST_HAVE_LIBPQ
 #include <libpq-fe.h>
+#endif
 #include <sqlite3.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +31,18 @@
 
 #include "DbFixture.h"
 #include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
 #include "db/engine/PgDriver.h"
 #include "db/engine/SqliteDriver.h"
+
+// This process's id (names of per-test server objects).
+inline std::string TestProcessId() {
+#ifdef _WIN32
+  return std::to_string(GetCurrentProcessId());
+#else
+  return std::to_string(getpid());
+#endif
+}
 
 inline std::string EnvText(const char* name) {
   const char* v = std::getenv(name);
@@ -152,6 +168,8 @@ inline std::string PgUriWithDatabase(const std::string& uri, const std::string& 
   return uri.substr(0, path + 1) + db + uri.substr(end);
 }
 
+#ifdef WELFRAST_HAVE_LIBPQ
+
 // A libpq connection of the tests' own.
 inline PGconn* PgTestConnect(const std::string& uri) {
   std::string user = EnvText("WELFRAST_PG_USER");
@@ -266,7 +284,7 @@ class PgEngine : public TestEngine {
       return false;
     }
     static int counter = 0;
-    db_ = "wf_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    db_ = "wf_test_" + TestProcessId() + "_" + std::to_string(++counter);
     std::string error;
     if (!PgTry(admin_, "CREATE DATABASE " + db_, &error)) {
       *why = "cannot create a test database: " + error;
@@ -308,6 +326,40 @@ class PgEngine : public TestEngine {
   PGconn* other_ = nullptr;
 };
 
+#else  // a build without libpq (Windows): no PostgreSQL engine for the tests
+
+class PgEngine : public TestEngine {
+ public:
+  const char* Name() const override { return "postgresql"; }
+  bool IsPg() const override { return true; }
+  bool Create(std::string* why) override {
+    *why = "this build has no PostgreSQL driver";
+    return false;
+  }
+  DbDriver* Open(int* status) override {
+    *status = ORA_CANT_RESOLVE;
+    return nullptr;
+  }
+  bool TryExec(const std::string&, std::string* error) override {
+    if (error != nullptr) *error = "no PostgreSQL";
+    return false;
+  }
+  bool TryExecArgs(const std::string&, const std::vector<SqlArg>&, std::string* error) override {
+    return TryExec("", error);
+  }
+  std::string Value(const std::string&) override { return "<none>"; }
+  SqlRows Rows(const std::string&) override { return {}; }
+  bool NoOpenTransaction() override { return true; }
+  int LockTimeoutMs() const override { return 0; }
+  const std::string& uri() const { return none_; }
+  const std::string& database() const { return none_; }
+
+ private:
+  std::string none_;
+};
+
+#endif
+
 inline std::unique_ptr<TestEngine> MakeEngine(const std::string& name) {
   if (name == "postgresql") return std::make_unique<PgEngine>();
   return std::make_unique<SqliteEngine>();
@@ -342,4 +394,11 @@ inline std::string EngineName(const ::testing::TestParamInfo<std::string>& info)
 
 // The engines a suite runs on:
 //   INSTANTIATE_TEST_SUITE_P(Engines, Suite, AllEngines(), EngineName);
+// A build without libpq has no "/postgresql" instances at all (they are left
+// out, not skipped). Once PostgreSQL is reachable through ODBC there, its
+// engine joins this list.
+#ifdef WELFRAST_HAVE_LIBPQ
 inline auto AllEngines() { return ::testing::Values(std::string("sqlite"), std::string("postgresql")); }
+#else
+inline auto AllEngines() { return ::testing::Values(std::string("sqlite")); }
+#endif

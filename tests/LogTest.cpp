@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -12,8 +9,11 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "DbFixture.h"
+#include "Process.h"
 #include "log/Log.h"
 #include "log/LogFs.h"
 #include "util/Clock.h"
@@ -163,57 +163,41 @@ class CountingFs : public LogFs {
 };
 
 // A second process holding the log file the way another instance of the
-// program does: opened through the system's file layer, until released.
+// program does: opened through the system's file layer (on Windows with its
+// sharing mode, elsewhere with its lock), until released.
 class Holder {
  public:
   explicit Holder(const std::string& path) {
-    int up[2], down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      close(down[1]);
-      LogFsHandle h = LOGFS_NO_HANDLE;
-      int rc = LogFs_System()->Open(path.c_str(), &h);
-      char c = (rc == LOGFS_OK || rc == LOGFS_ALREADY_EXISTS) ? 'L' : 'E';
-      if (write(up[1], &c, 1) != 1) _exit(1);
-      // Holds the file until told to let go (or until the test process ends).
-      ssize_t got = read(down[0], &c, 1);
-      (void)got;
-      if (h != LOGFS_NO_HANDLE) LogFs_System()->Close(h);
-      _exit(0);
+    const std::string ready = dir_.path() + "/ready", release = dir_.path() + "/release";
+    release_ = release;
+    if (dir_.path().empty() || !process_.Start(WELFRAST_HOLD_LOG, {path, ready, release}, dir_.path(), "")) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(ready) && process_.Running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    close(up[1]);
-    close(down[0]);
-    toChild_ = down[1];
-    char c = 0;
-    holding_ = read(up[0], &c, 1) == 1 && c == 'L';
-    close(up[0]);
+    std::ifstream in(ready);
+    std::string word;
+    in >> word;
+    holding_ = word == "holding";
   }
   ~Holder() { Release(); }
 
-  bool Holding() const { return holding_ && pid_ > 0 && kill(pid_, 0) == 0; }
+  bool Holding() { return holding_ && process_.Running(); }
 
   // Lets go of the file and waits until the process has ended.
   void Release() {
-    if (toChild_ >= 0) {
-      char c = 'x';
-      ssize_t put = write(toChild_, &c, 1);
-      (void)put;
-      close(toChild_);
-      toChild_ = -1;
-    }
-    if (pid_ > 0) {
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
+    if (released_) return;
+    released_ = true;
+    std::ofstream(release_) << "x";
+    process_.Wait();
   }
 
  private:
-  pid_t pid_ = -1;
-  int toChild_ = -1;
+  TempDir dir_;
+  Process process_;
+  std::string release_;
   bool holding_ = false;
+  bool released_ = false;
 };
 
 class LogTest : public ::testing::Test {
@@ -221,9 +205,8 @@ class LogTest : public ::testing::Test {
   void SetUp() override {
     clock_.now = LocalTime(2026, 3, 7, 5, 4, 9);
     Clock_Install(&clock_);
-    std::string tmpl = (fs::temp_directory_path() / "LogTest.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
     log_ = dir_ / "Welfrast.Txt";
     backup_ = dir_ / "Welfrast.old";
   }
@@ -241,6 +224,7 @@ class LogTest : public ::testing::Test {
   }
 
   FixedClock clock_;
+  TempDir tmp_;
   fs::path dir_, log_, backup_;
 };
 
