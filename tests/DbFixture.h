@@ -16,15 +16,21 @@
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
 
-// The tables' date-time text of today's start plus `days` days (local time).
-inline std::string TableDay(int days) {
-  std::time_t t = std::time(nullptr);
+// The local broken-down time of `t`.
+inline std::tm LocalTm(std::time_t t) {
   std::tm tm{};
 #ifdef _WIN32
   localtime_s(&tm, &t);
 #else
   localtime_r(&t, &tm);
 #endif
+  return tm;
+}
+
+// The tables' date-time text of today's start plus `days` days (local time).
+inline std::string TableDay(int days) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm = LocalTm(t);
   tm.tm_mday += days;
   tm.tm_hour = 12;  // a day away whatever the clock change
   std::mktime(&tm);
@@ -44,9 +50,11 @@ class TempDir {
     const fs::path base = fs::temp_directory_path(ec);
     if (ec) return;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    // A short name: the trees' database paths go into settings values of at
+    // most 51 characters, and Windows' temporary folder is long already.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const fs::path d = base / ("welfrast-test-" + std::to_string(stamp % 100000000) + "-" +
-                                 std::to_string(counter++) + "-" + std::to_string(attempt));
+      const fs::path d = base / ("wf" + std::to_string((stamp / 1000 + attempt) % 1000000) + "-" +
+                                 std::to_string(counter++));
       if (fs::create_directory(d, ec)) {
         path_ = d.generic_string();
         return;

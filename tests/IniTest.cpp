@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "DbFixture.h"
 #include "config/Idea.h"
 #include "config/Ini.h"
 
@@ -20,9 +20,8 @@ std::string Enc(const char* plain) { return Idea_Encode(plain, IDEA_SCHLUESSEL);
 class IniFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "welfrast-ini-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    root_ = tmp_.path();
     work_ = root_ / "a" / "b" / "c" / "d";
     fs::create_directories(work_);
     fs::create_directories(root_ / "files");
@@ -37,7 +36,7 @@ class IniFile : public ::testing::Test {
   // Writes the settings file byte for byte and returns its path.
   std::string Write(const std::string& content) {
     const fs::path p = root_ / "files" / "korvalis.ini";
-    std::FILE* f = std::fopen(p.c_str(), "wb");
+    std::FILE* f = std::fopen(p.string().c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f != nullptr) {
       std::fwrite(content.data(), 1, content.size(), f);
@@ -69,6 +68,7 @@ class IniFile : public ::testing::Test {
     return {l, p, s};
   }
 
+  TempDir tmp_;
   fs::path root_, work_, oldCwd_;
 };
 

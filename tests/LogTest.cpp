@@ -17,6 +17,7 @@
 #include "log/Log.h"
 #include "log/LogFs.h"
 #include "util/Clock.h"
+#include "util/Path.h"
 
 namespace fs = std::filesystem;
 
@@ -168,7 +169,8 @@ class CountingFs : public LogFs {
 class Holder {
  public:
   explicit Holder(const std::string& path) {
-    const std::string ready = dir_.path() + "/ready", release = dir_.path() + "/release";
+    const std::string ready = std::string(dir_.path()).append("/ready");
+    const std::string release = std::string(dir_.path()).append("/release");
     release_ = release;
     if (dir_.path().empty() || !process_.Start(WELFRAST_HOLD_LOG, {path, ready, release}, dir_.path(), "")) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -318,21 +320,22 @@ TEST_F(LogTest, ExistingFileIsAppendedNeverTruncated) {
 TEST_F(LogTest, The3002ndEntryMovesTheLogAsideAndStartsANewOne) {
   MemFs mem;
   LogFs_Install(&mem);
-  mem.files["./Msg/Welfrast.Txt"] = "before this run\r\n";
-  mem.files["./Msg/Welfrast.old"] = "older backup\r\n";
+  const std::string txt = Path_Native(".\\Msg\\Welfrast.Txt"), old = Path_Native(".\\Msg\\Welfrast.old");
+  mem.files[txt] = "before this run\r\n";
+  mem.files[old] = "older backup\r\n";
   Log_Init(7, ".\\Msg\\Welfrast.Txt");
 
   WriteMany(3001);
   EXPECT_EQ(mem.renames, 0);
-  std::string full = mem.files["./Msg/Welfrast.Txt"];
+  std::string full = mem.files[txt];
   EXPECT_EQ(full.rfind("before this run\r\n", 0), 0u);
   EXPECT_NE(full.find("ErrorCode__: 3001\r\n"), std::string::npos);
 
   Log_Fmsg("Nza_MPA", "Nza_PKey_Read", 3002);
   ASSERT_EQ(mem.renamed.size(), 1u);
-  EXPECT_EQ(mem.renamed[0], std::make_pair(std::string("./Msg/Welfrast.Txt"), std::string("./Msg/Welfrast.old")));
-  EXPECT_EQ(mem.files["./Msg/Welfrast.old"], full);
-  EXPECT_EQ(mem.files["./Msg/Welfrast.Txt"], Entry("FMSG ", "Nza_PKey_Read", "Nza_MPA", "3002"));
+  EXPECT_EQ(mem.renamed[0], std::make_pair(txt, old));
+  EXPECT_EQ(mem.files[old], full);
+  EXPECT_EQ(mem.files[txt], Entry("FMSG ", "Nza_PKey_Read", "Nza_MPA", "3002"));
 
   // The counter restarted with the new file: 3000 more fit before the next move.
   WriteMany(3000);
@@ -343,12 +346,12 @@ TEST_F(LogTest, The3002ndEntryMovesTheLogAsideAndStartsANewOne) {
 
 TEST_F(LogTest, BackupNameReplacesTheExtensionOfTheFileName) {
   const std::pair<const char*, const char*> cases[] = {
-      {".\\Msg\\Welfrast.Txt", "./Msg/Welfrast.old"},
+      {".\\Msg\\Welfrast.Txt", ".\\Msg\\Welfrast.old"},
       {"Welfrast.Txt", "Welfrast.old"},
       {"Welfrast", "Welfrast.old"},
-      {".\\Msg\\Welfrast", "./Msg/Welfrast.old"},          // the dots of the folders do not count
-      {"..\\Log.d\\Welfrast.Txt.1", "../Log.d/Welfrast.old"},  // from the first dot on
-      {"C:\\Bde\\Msg\\Welfrast.log", "C:/Bde/Msg/Welfrast.old"},
+      {".\\Msg\\Welfrast", ".\\Msg\\Welfrast.old"},          // the dots of the folders do not count
+      {"..\\Log.d\\Welfrast.Txt.1", "..\\Log.d\\Welfrast.old"},  // from the first dot on
+      {"C:\\Bde\\Msg\\Welfrast.log", "C:\\Bde\\Msg\\Welfrast.old"},
   };
   for (const auto& [name, backup] : cases) {
     MemFs mem;
@@ -356,7 +359,7 @@ TEST_F(LogTest, BackupNameReplacesTheExtensionOfTheFileName) {
     Log_Init(7, name);
     WriteMany(3002);
     ASSERT_EQ(mem.renamed.size(), 1u) << name;
-    EXPECT_EQ(mem.renamed[0].second, backup) << name;
+    EXPECT_EQ(mem.renamed[0].second, Path_Native(backup)) << name;
     LogFs_Install(nullptr);
   }
 }
@@ -618,8 +621,8 @@ TEST_F(LogTest, LongFileNamesAreTakenInFull) {
   LogFs_Install(&mem);
   WriteMany(3001);
   ASSERT_EQ(mem.renamed.size(), 1u);
-  EXPECT_EQ(mem.renamed[0].first, longLog.string());
-  EXPECT_EQ(mem.renamed[0].second, longLog.string() + ".old");
+  EXPECT_EQ(mem.renamed[0].first, Path_Native(WinForm(longLog).c_str()));
+  EXPECT_EQ(mem.renamed[0].second, Path_Native((WinForm(longLog) + ".old").c_str()));
 }
 
 TEST_F(LogTest, WithoutAFileNameTheLogStaysSilent) {

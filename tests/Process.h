@@ -39,8 +39,12 @@ class Process {
     std::string exe = program;
     if (exe.size() < 4 || _stricmp(exe.c_str() + exe.size() - 4, ".exe") != 0) exe += ".exe";
     std::string cmd = Quote(exe);
-    for (const std::string& a : args) cmd += " " + Quote(a);
+    for (const std::string& a : args) cmd.append(1, ' ').append(Quote(a));
     std::string block = EnvironmentBlock(env);
+    std::string dir = cwd;
+    for (char& c : dir) {
+      if (c == '/') c = '\\';
+    }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out = INVALID_HANDLE_VALUE, err = INVALID_HANDLE_VALUE;
     STARTUPINFOA si{};
@@ -61,7 +65,7 @@ class Process {
       si.hStdError = err;
     }
     PROCESS_INFORMATION pi{};
-    BOOL ok = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, block.data(), cwd.c_str(), &si, &pi);
+    BOOL ok = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, block.data(), dir.c_str(), &si, &pi);
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
     if (!ok) return false;
