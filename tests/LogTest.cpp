@@ -555,6 +555,30 @@ TEST_F(LogTest, WriterWaitsForASecondProcessHoldingTheFile) {
   EXPECT_EQ(ReadFile(log_), "held\r\n" + Entry("FMSG ", "Nza_Unterbr_Read", "Mlt_Unterbr_Nza()", "-1001"));
 }
 
+TEST_F(LogTest, ASecondProcessHoldingTheFileBeyondTheBoundCostsOnlyThatEntry) {
+  WriteFile(log_, "held\r\n");
+  Holder holder(log_.string());
+  ASSERT_TRUE(holder.Holding());
+
+  CountingFs real;  // the refusals are real, the pauses only counted
+  bool heldThroughout = true;
+  real.onPause = [&](int) { heldThroughout = heldThroughout && holder.Holding(); };
+  LogFs_Install(&real);
+  Log_Init(7, WinForm(log_).c_str());
+  Log_Fmsg("F", "dropped", 1);
+
+  EXPECT_TRUE(heldThroughout);
+  EXPECT_EQ(real.pauses, LOG_PAUSES_MAX);
+  EXPECT_EQ(ReadFile(log_), "held\r\n");
+
+  // Once the other process has let go, the next entry is written.
+  holder.Release();
+  real.pauses = 0;
+  Log_Fmsg("F", "M", 2);
+  EXPECT_EQ(real.pauses, 0);
+  EXPECT_EQ(ReadFile(log_), "held\r\n" + Entry("FMSG ", "M", "F", "2"));
+}
+
 TEST_F(LogTest, RotationWaitsForASecondProcessHoldingTheFile) {
   WriteFile(log_, "held\r\n");
   Log_Init(7, WinForm(log_).c_str());
