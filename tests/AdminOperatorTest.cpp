@@ -194,9 +194,9 @@ TEST(DemoHint, ThePrintedCommandsWorkWhenCopied) {
   const std::string batchCmd = lines[lines.size() - 2];
   const std::string reportCmd = lines[lines.size() - 1];
   ASSERT_EQ(lines[lines.size() - 3].rfind("Run the batch there", 0), 0u) << demo.out;
-  EXPECT_NE(batchCmd.find("'" + std::string(WELFRAST_BIN_DIR) + "/welfrast' DEMO"), std::string::npos) << batchCmd;
-  EXPECT_NE(reportCmd.find("'" + std::string(WELFRAST_BIN_DIR) + "/welfrast-admin' report"), std::string::npos)
-      << reportCmd;
+  const std::string quotedBin = std::string(1, '\'').append(WELFRAST_BIN_DIR);
+  EXPECT_NE(batchCmd.find(quotedBin + "/welfrast' DEMO"), std::string::npos) << batchCmd;
+  EXPECT_NE(reportCmd.find(quotedBin + "/welfrast-admin' report"), std::string::npos) << reportCmd;
 
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
   const Lauf batch = Starten("/bin/sh", {"-c", batchCmd}, elsewhere, env);

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +22,11 @@
 #include "config/Ini.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// A path in the platform's own form, as the tool prints paths.
+std::string Native(const std::string& path) { return fs::path(path).make_preferred().string(); }
 
 const std::string kAdmin = std::string(WELFRAST_BIN_DIR) + "/welfrast-admin";
 const std::string kBatch = std::string(WELFRAST_BIN_DIR) + "/welfrast";
@@ -37,6 +42,16 @@ Ergebnis Admin(const std::vector<std::string>& args, const std::string& cwd) {
   r.exitCode = RunProgram(kAdmin, args, cwd, outFile);
   r.out = ReadFile(outFile);
   r.err = ReadFile(outFile + ".err");
+#ifdef _WIN32
+  // The tool's text output ends its lines with CR LF there.
+  for (std::string* t : {&r.out, &r.err}) {
+    std::string plain;
+    for (std::size_t i = 0; i < t->size(); ++i) {
+      if (!((*t)[i] == '\r' && i + 1 < t->size() && (*t)[i + 1] == '\n')) plain += (*t)[i];
+    }
+    *t = plain;
+  }
+#endif
   return r;
 }
 
@@ -50,7 +65,10 @@ std::vector<std::string> Tokens(const std::string& line) {
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> l;
   std::istringstream in(text);
-  for (std::string s; std::getline(in, s);) l.push_back(s);
+  for (std::string s; std::getline(in, s);) {
+    if (!s.empty() && s.back() == '\r') s.pop_back();  // Windows' text output
+    l.push_back(s);
+  }
   return l;
 }
 
@@ -120,12 +138,12 @@ class AdminDemo : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = dir_.path() + "/demo";
-    const Ergebnis demo = Admin({"demo", root_}, dir_.path());
+    const Ergebnis demo = Admin({"demo", Native(root_)}, dir_.path());
     ASSERT_EQ(demo.exitCode, 0) << demo.err;
     work_ = Line(demo.out, "  working directory  ");
     db_ = Line(demo.out, "  database           ");
-    ASSERT_EQ(work_, root_ + "/site/bde/batch/welfrast") << demo.out;
-    ASSERT_EQ(db_, root_ + "/welfrast.db");
+    ASSERT_EQ(work_, Native(root_ + "/site/bde/batch/welfrast")) << demo.out;
+    ASSERT_EQ(db_, Native(root_ + "/welfrast.db"));
     ASSERT_EQ(RunProgram(kBatch, {"DEMO"}, work_, dir_.path() + "/batch.out"), 0);
   }
 
@@ -273,6 +291,8 @@ TEST_F(AdminDemo, TheReportShowsARowItCannotReadWithItsFault) {
 
 // ---------------------------------------------------------------------------
 
+// Windows' C runtime has no %V and %u to compare with.
+#ifndef _WIN32
 TEST(AdminCalendar, IsoWeekWeekdayAndDayOfTheYearAgreeWithTheCLibrary) {
   // Every day of 1995 to 2045 against strftime's ISO fields.
   int64_t from = 0, to = 0;
@@ -296,6 +316,7 @@ TEST(AdminCalendar, IsoWeekWeekdayAndDayOfTheYearAgreeWithTheCLibrary) {
     EXPECT_FALSE(Kal_Lesen(bad, &n)) << bad;
   }
 }
+#endif
 
 // The calendar command on every engine, the table read back through the
 // installation.
@@ -362,20 +383,21 @@ class AdminSettings : public ::testing::Test {
     return Admin(args, tree_.root());
   }
 
+#ifndef _WIN32
   mode_t Mode() {
     struct stat st {};
     EXPECT_EQ(stat(ini_.c_str(), &st), 0);
     return st.st_mode & 07777;
   }
+#endif
 
   // The three settings as the batch reads them from its working directory.
   std::vector<std::string> BatchReads() {
-    char cwd[4096];
-    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(chdir(tree_.work().c_str()), 0);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(tree_.work());
     char login[INI_WERT_LEN], pass[INI_WERT_LEN], net8[INI_WERT_LEN];
     Ini_DbLogin(login, pass, net8);
-    EXPECT_EQ(chdir(cwd), 0);
+    fs::current_path(cwd);
     return {login, pass, net8};
   }
 
@@ -388,7 +410,9 @@ TEST_F(AdminSettings, RoundTripThroughTheReaderOfTheBatch) {
   const Ergebnis r = Write(password);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find(password), std::string::npos);
+#ifndef _WIN32
   EXPECT_EQ(Mode(), 0600u);
+#endif
   EXPECT_EQ(BatchReads(), (std::vector<std::string>{"scott", password, "sqlite:../../../../wf.db"}));
   char v[64];
   Ini_Lesen("", "PASS", 0, ini_.c_str(), v, sizeof v);
@@ -421,20 +445,26 @@ TEST_F(AdminSettings, RefusesToOverwriteWithoutForceAndReplacesWithMode0600) {
   EXPECT_EQ(again.err.find("second"), std::string::npos);
   EXPECT_EQ(ReadFile(ini_), before);
 
+#ifndef _WIN32
   // An existing file open to others does not keep its mode when replaced.
   ASSERT_EQ(chmod(ini_.c_str(), 0644), 0);
+#endif
   const Ergebnis forced = Write("second", true);
   ASSERT_EQ(forced.exitCode, 0) << forced.err;
+#ifndef _WIN32
   EXPECT_EQ(Mode(), 0600u);
+#endif
   EXPECT_EQ(BatchReads()[1], "second");
 }
 
 TEST_F(AdminSettings, PasswordFromStandardInputAndOverlongValues) {
+#ifndef _WIN32  // through the POSIX shell
   const std::string cmd = "printf 'from-stdin\\r\\n' | '" + kAdmin +
                           "' settings --login scott --password - --service sqlite:x.db '" + ini_ + "' >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(BatchReads()[1], "from-stdin");
-  ASSERT_EQ(unlink(ini_.c_str()), 0);
+  ASSERT_TRUE(fs::remove(ini_));
+#endif
 
   const std::string longPassword = "secret-" + std::string(34, 'p');  // 41 characters
   const Ergebnis r = Write(longPassword);
@@ -443,7 +473,7 @@ TEST_F(AdminSettings, PasswordFromStandardInputAndOverlongValues) {
   EXPECT_NE(r.err.find("password"), std::string::npos);
   EXPECT_EQ(r.err.find("secret"), std::string::npos);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(access(ini_.c_str(), F_OK), -1) << "no file for a refused value";
+  EXPECT_FALSE(fs::exists(ini_)) << "no file for a refused value";
   ASSERT_EQ(Write(std::string(40, 'p')).exitCode, 0);
   EXPECT_EQ(BatchReads()[1], std::string(40, 'p'));
 }
@@ -455,7 +485,7 @@ TEST(AdminInput, EveryBadInputGivesOneLineOnStderrAndANonZeroExit) {
   tree.Install();
   const std::string svc = tree.service();
   const std::string foreign = tree.root() + "/notes.txt";
-  { std::ofstream(foreign) << "not a database\n"; }
+  { std::ofstream(foreign, std::ios::binary) << "not a database\n"; }
   const std::string otherDb = tree.root() + "/other.db";
   {
     sqlite3* h = nullptr;
@@ -465,7 +495,7 @@ TEST(AdminInput, EveryBadInputGivesOneLineOnStderrAndANonZeroExit) {
   }
   const std::string missing = tree.root() + "/missing.db";
   const std::string full = tree.root() + "/full";
-  mkdir(full.c_str(), 0755);
+  fs::create_directory(full);
   { std::ofstream(full + "/x") << "x"; }
   const std::string secret = "postgresql://scott:pw-XYZZY@127.0.0.1:1/shop";
 
@@ -514,8 +544,8 @@ TEST(AdminInput, EveryBadInputGivesOneLineOnStderrAndANonZeroExit) {
     EXPECT_EQ(r.err.find("scott"), std::string::npos) << what << r.err;
   }
   // Nothing was created on the way.
-  EXPECT_EQ(access(missing.c_str(), F_OK), -1);
-  EXPECT_EQ(access((tree.root() + "/s.ini").c_str(), F_OK), -1);
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_FALSE(fs::exists(tree.root() + "/s.ini"));
   EXPECT_EQ(ReadFile(foreign), "not a database\n");
 }
 

@@ -4,21 +4,33 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
 
+// The local broken-down time of `t`.
+inline std::tm LocalTm(std::time_t t) {
+  std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
+  localtime_r(&t, &tm);
+#endif
+  return tm;
+}
+
 // The tables' date-time text of today's start plus `days` days (local time).
 inline std::string TableDay(int days) {
   std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  std::tm tm = LocalTm(t);
   tm.tm_mday += days;
   tm.tm_hour = 12;  // a day away whatever the clock change
   std::mktime(&tm);
@@ -27,20 +39,36 @@ inline std::string TableDay(int days) {
   return buf;
 }
 
+// A folder of its own under the system's temporary folder, removed with
+// everything in it at the end. Its path uses '/' on every platform.
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/welfrast-test-XXXXXX";
-    char* d = mkdtemp(tmpl);
-    path_ = d != nullptr ? d : "";
+    namespace fs = std::filesystem;
+    static std::atomic<unsigned> counter{0};
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) return;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    // A short name: the trees' database paths go into settings values of at
+    // most 51 characters, and Windows' temporary folder is long already.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const fs::path d = base / ("wf" + std::to_string((stamp / 1000 + attempt) % 1000000) + "-" +
+                                 std::to_string(counter++));
+      if (fs::create_directory(d, ec)) {
+        path_ = d.generic_string();
+        return;
+      }
+    }
   }
   ~TempDir() {
     if (!path_.empty()) {
-      std::string cmd = "rm -rf '" + path_ + "'";
-      int rc = std::system(cmd.c_str());
-      (void)rc;
+      std::error_code ec;
+      std::filesystem::remove_all(path_, ec);
     }
   }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
 
  private:

@@ -18,9 +18,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifdef WELFRAST_LIBPQ
 #include <libpq-fe.h>
+#endif
 #include <sqlite3.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +39,18 @@
 
 #include "DbFixture.h"
 #include "db/engine/DbDriver.h"
+#include "db/engine/DbStatus.h"
 #include "db/engine/PgDriver.h"
 #include "db/engine/SqliteDriver.h"
+
+// This process's id (names of per-test server objects).
+inline std::string TestProcessId() {
+#ifdef _WIN32
+  return std::to_string(GetCurrentProcessId());
+#else
+  return std::to_string(getpid());
+#endif
+}
 
 inline std::string EnvText(const char* name) {
   const char* v = std::getenv(name);
@@ -101,14 +117,14 @@ class OdbcTestConfig {
   // "odbc-sqlite") is not installed.
   bool Has(const std::string& engine, std::string* why) const {
     const std::string& lib = engine == "odbc-postgresql" ? pgLib_ : sqliteLib_;
-    if (!lib.empty() && access(lib.c_str(), R_OK) == 0) return true;
+    if (!lib.empty() && std::ifstream(lib, std::ios::binary).good()) return true;
     *why = "the ODBC driver of " + engine + " is not installed (scripts/install-deps installs it)";
     return false;
   }
   // Adds a data source: `keys` are its "Key=value" lines besides the driver.
   std::string AddDsn(const std::string& engine, const std::vector<std::string>& keys) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string name = "wf" + std::to_string(getpid()) + "_" + std::to_string(++count_);
+    std::string name = "wf" + TestProcessId() + "_" + std::to_string(++count_);
     std::ofstream f(odbcIni(), std::ios::app);
     f << "[" << name << "]\nDriver=" << (engine == "odbc-postgresql" ? "WelfrastPostgreSQL" : "WelfrastSQLite") << "\n";
     for (const std::string& k : keys) f << k << "\n";
@@ -143,8 +159,13 @@ class OdbcTestConfig {
          << "\nDontDLClose=1\n";
     inst.close();
     std::ofstream(odbcIni(), std::ios::binary).close();
+#ifdef _WIN32
+    _putenv_s("ODBCSYSINI", dir_.path().c_str());
+    _putenv_s("ODBCINI", odbcIni().c_str());
+#else
     setenv("ODBCSYSINI", dir_.path().c_str(), 1);
     setenv("ODBCINI", odbcIni().c_str(), 1);
+#endif
   }
   TempDir dir_;
   std::string pgLib_, sqliteLib_;
@@ -224,6 +245,8 @@ inline std::string PgUriWithDatabase(const std::string& uri, const std::string& 
   std::size_t end = query != std::string::npos ? query : uri.size();
   return uri.substr(0, path + 1) + db + uri.substr(end);
 }
+
+#ifdef WELFRAST_LIBPQ
 
 // A libpq connection of the tests' own.
 inline PGconn* PgTestConnect(const std::string& uri) {
@@ -339,7 +362,7 @@ class PgEngine : public TestEngine {
       return false;
     }
     static int counter = 0;
-    db_ = "wf_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    db_ = "wf_test_" + TestProcessId() + "_" + std::to_string(++counter);
     std::string error;
     if (!PgTry(admin_, "CREATE DATABASE " + db_, &error)) {
       *why = "cannot create a test database: " + error;
@@ -430,11 +453,50 @@ class OdbcSqliteEngine : public SqliteEngine {
  private:
   std::string dsn_;
 };
+#else  // a build without libpq (Windows): no PostgreSQL engine for the tests
+
+inline std::vector<std::string> PgOdbcKeys(const std::string&, const std::string& database) {
+  return {"Database=" + database};
+}
+
+class PgEngine : public TestEngine {
+ public:
+  const char* Name() const override { return "postgresql"; }
+  bool IsPg() const override { return true; }
+  bool Create(std::string* why) override {
+    *why = "this build has no PostgreSQL driver";
+    return false;
+  }
+  DbDriver* Open(int* status) override {
+    *status = ORA_CANT_RESOLVE;
+    return nullptr;
+  }
+  bool TryExec(const std::string&, std::string* error) override {
+    if (error != nullptr) *error = "no PostgreSQL";
+    return false;
+  }
+  bool TryExecArgs(const std::string&, const std::vector<SqlArg>&, std::string* error) override {
+    return TryExec("", error);
+  }
+  std::string Value(const std::string&) override { return "<none>"; }
+  SqlRows Rows(const std::string&) override { return {}; }
+  bool NoOpenTransaction() override { return true; }
+  int LockTimeoutMs() const override { return 0; }
+  const std::string& uri() const { return none_; }
+  const std::string& database() const { return none_; }
+
+ private:
+  std::string none_;
+};
+
+#endif
 
 inline std::unique_ptr<TestEngine> MakeEngine(const std::string& name) {
   if (name == "postgresql") return std::make_unique<PgEngine>();
+#ifdef WELFRAST_LIBPQ
   if (name == "odbc-postgresql") return std::make_unique<OdbcPgEngine>();
   if (name == "odbc-sqlite") return std::make_unique<OdbcSqliteEngine>();
+#endif
   return std::make_unique<SqliteEngine>();
 }
 
@@ -481,7 +543,13 @@ inline std::string EngineName(const ::testing::TestParamInfo<std::string>& info)
 
 // The engines a suite runs on:
 //   INSTANTIATE_TEST_SUITE_P(Engines, Suite, AllEngines(), EngineName);
+// A build without libpq (Windows) has no "/postgresql" and no ODBC instances
+// at all (they are left out, not skipped).
+#ifdef WELFRAST_LIBPQ
 inline auto AllEngines() {
   return ::testing::Values(std::string("sqlite"), std::string("postgresql"), std::string("odbc-postgresql"),
                            std::string("odbc-sqlite"));
 }
+#else
+inline auto AllEngines() { return ::testing::Values(std::string("sqlite")); }
+#endif

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -160,9 +159,8 @@ constexpr const char* kKey = "20240105120000";
 class EvalDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/welfrast_eval_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = tmp_.path();
+    ASSERT_FALSE(dir_.empty());
     logPath_ = dir_ + "/Welfrast.Txt";
     Log_Init(7, logPath_.c_str());
     int st = 0;
@@ -396,6 +394,7 @@ class EvalDb : public ::testing::Test {
     return n;
   }
 
+  TempDir tmp_;
   std::string dir_;
   std::string logPath_;
   DbDriver* real_ = nullptr;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "DbFixture.h"
 #include "config/Idea.h"
 #include "config/Ini.h"
 
@@ -21,9 +24,8 @@ std::string Enc(const char* plain) { return Idea_Encode(plain, IDEA_SCHLUESSEL);
 class IniFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "welfrast-ini-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    root_ = tmp_.path();
     work_ = root_ / "a" / "b" / "c" / "d";
     fs::create_directories(work_);
     fs::create_directories(root_ / "files");
@@ -38,7 +40,7 @@ class IniFile : public ::testing::Test {
   // Writes the settings file byte for byte and returns its path.
   std::string Write(const std::string& content) {
     const fs::path p = root_ / "files" / "korvalis.ini";
-    std::FILE* f = std::fopen(p.c_str(), "wb");
+    std::FILE* f = std::fopen(p.string().c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f != nullptr) {
       std::fwrite(content.data(), 1, content.size(), f);
@@ -70,6 +72,7 @@ class IniFile : public ::testing::Test {
     return {l, p, s};
   }
 
+  TempDir tmp_;
   fs::path root_, work_, oldCwd_;
 };
 
@@ -267,13 +270,14 @@ TEST_F(IniFile, OnlyARegularFileWithinTheBoundIsRead) {
   };
   std::string content;
   Write(padded(INI_DATEI_MAX));
-  EXPECT_EQ(Ini_Datei((root_ / "files" / "korvalis.ini").c_str(), content), INI_OK);
+  EXPECT_EQ(Ini_Datei((root_ / "files" / "korvalis.ini").string().c_str(), content), INI_OK);
   EXPECT_EQ(content.size(), INI_DATEI_MAX);
   EXPECT_EQ(Read(padded(INI_DATEI_MAX), "", "LOGIN", 1), "scott");
   EXPECT_EQ(Read(padded(INI_DATEI_MAX + 1), "", "LOGIN", 1), "");
-  EXPECT_EQ(Ini_Datei((root_ / "files" / "korvalis.ini").c_str(), content), INI_UNBRAUCHBAR);
+  EXPECT_EQ(Ini_Datei((root_ / "files" / "korvalis.ini").string().c_str(), content), INI_UNBRAUCHBAR);
   EXPECT_TRUE(content.empty());
 
+#ifndef _WIN32
   const fs::path fifo = root_ / "fifo.ini";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
@@ -291,6 +295,7 @@ TEST_F(IniFile, OnlyARegularFileWithinTheBoundIsRead) {
     Ini_Lesen("", "LOGIN", 1, c.path.c_str(), out, sizeof out);
     EXPECT_STREQ(out, "") << c.path;
   }
+#endif
 
   // The login: a refused file is told apart from a missing one.
   fs::remove(root_ / "files" / "korvalis.ini");

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -12,11 +9,15 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "DbFixture.h"
+#include "Process.h"
 #include "log/Log.h"
 #include "log/LogFs.h"
 #include "util/Clock.h"
+#include "util/Path.h"
 
 namespace fs = std::filesystem;
 
@@ -163,57 +164,42 @@ class CountingFs : public LogFs {
 };
 
 // A second process holding the log file the way another instance of the
-// program does: opened through the system's file layer, until released.
+// program does: opened through the system's file layer (on Windows with its
+// sharing mode, elsewhere with its lock), until released.
 class Holder {
  public:
   explicit Holder(const std::string& path) {
-    int up[2], down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      close(down[1]);
-      LogFsHandle h = LOGFS_NO_HANDLE;
-      int rc = LogFs_System()->Open(path.c_str(), &h);
-      char c = (rc == LOGFS_OK || rc == LOGFS_ALREADY_EXISTS) ? 'L' : 'E';
-      if (write(up[1], &c, 1) != 1) _exit(1);
-      // Holds the file until told to let go (or until the test process ends).
-      ssize_t got = read(down[0], &c, 1);
-      (void)got;
-      if (h != LOGFS_NO_HANDLE) LogFs_System()->Close(h);
-      _exit(0);
+    const std::string ready = std::string(dir_.path()).append("/ready");
+    const std::string release = std::string(dir_.path()).append("/release");
+    release_ = release;
+    if (dir_.path().empty() || !process_.Start(WELFRAST_HOLD_LOG, {path, ready, release}, dir_.path(), "")) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(ready) && process_.Running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    close(up[1]);
-    close(down[0]);
-    toChild_ = down[1];
-    char c = 0;
-    holding_ = read(up[0], &c, 1) == 1 && c == 'L';
-    close(up[0]);
+    std::ifstream in(ready);
+    std::string word;
+    in >> word;
+    holding_ = word == "holding";
   }
   ~Holder() { Release(); }
 
-  bool Holding() const { return holding_ && pid_ > 0 && kill(pid_, 0) == 0; }
+  bool Holding() { return holding_ && process_.Running(); }
 
   // Lets go of the file and waits until the process has ended.
   void Release() {
-    if (toChild_ >= 0) {
-      char c = 'x';
-      ssize_t put = write(toChild_, &c, 1);
-      (void)put;
-      close(toChild_);
-      toChild_ = -1;
-    }
-    if (pid_ > 0) {
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
+    if (released_) return;
+    released_ = true;
+    std::ofstream(release_) << "x";
+    process_.Wait();
   }
 
  private:
-  pid_t pid_ = -1;
-  int toChild_ = -1;
+  TempDir dir_;
+  Process process_;
+  std::string release_;
   bool holding_ = false;
+  bool released_ = false;
 };
 
 class LogTest : public ::testing::Test {
@@ -221,9 +207,8 @@ class LogTest : public ::testing::Test {
   void SetUp() override {
     clock_.now = LocalTime(2026, 3, 7, 5, 4, 9);
     Clock_Install(&clock_);
-    std::string tmpl = (fs::temp_directory_path() / "LogTest.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
     log_ = dir_ / "Welfrast.Txt";
     backup_ = dir_ / "Welfrast.old";
   }
@@ -241,6 +226,7 @@ class LogTest : public ::testing::Test {
   }
 
   FixedClock clock_;
+  TempDir tmp_;
   fs::path dir_, log_, backup_;
 };
 
@@ -334,21 +320,22 @@ TEST_F(LogTest, ExistingFileIsAppendedNeverTruncated) {
 TEST_F(LogTest, The3002ndEntryMovesTheLogAsideAndStartsANewOne) {
   MemFs mem;
   LogFs_Install(&mem);
-  mem.files["./Msg/Welfrast.Txt"] = "before this run\r\n";
-  mem.files["./Msg/Welfrast.old"] = "older backup\r\n";
+  const std::string txt = Path_Native(".\\Msg\\Welfrast.Txt"), old = Path_Native(".\\Msg\\Welfrast.old");
+  mem.files[txt] = "before this run\r\n";
+  mem.files[old] = "older backup\r\n";
   Log_Init(7, ".\\Msg\\Welfrast.Txt");
 
   WriteMany(3001);
   EXPECT_EQ(mem.renames, 0);
-  std::string full = mem.files["./Msg/Welfrast.Txt"];
+  std::string full = mem.files[txt];
   EXPECT_EQ(full.rfind("before this run\r\n", 0), 0u);
   EXPECT_NE(full.find("ErrorCode__: 3001\r\n"), std::string::npos);
 
   Log_Fmsg("Nza_MPA", "Nza_PKey_Read", 3002);
   ASSERT_EQ(mem.renamed.size(), 1u);
-  EXPECT_EQ(mem.renamed[0], std::make_pair(std::string("./Msg/Welfrast.Txt"), std::string("./Msg/Welfrast.old")));
-  EXPECT_EQ(mem.files["./Msg/Welfrast.old"], full);
-  EXPECT_EQ(mem.files["./Msg/Welfrast.Txt"], Entry("FMSG ", "Nza_PKey_Read", "Nza_MPA", "3002"));
+  EXPECT_EQ(mem.renamed[0], std::make_pair(txt, old));
+  EXPECT_EQ(mem.files[old], full);
+  EXPECT_EQ(mem.files[txt], Entry("FMSG ", "Nza_PKey_Read", "Nza_MPA", "3002"));
 
   // The counter restarted with the new file: 3000 more fit before the next move.
   WriteMany(3000);
@@ -359,12 +346,12 @@ TEST_F(LogTest, The3002ndEntryMovesTheLogAsideAndStartsANewOne) {
 
 TEST_F(LogTest, BackupNameReplacesTheExtensionOfTheFileName) {
   const std::pair<const char*, const char*> cases[] = {
-      {".\\Msg\\Welfrast.Txt", "./Msg/Welfrast.old"},
+      {".\\Msg\\Welfrast.Txt", ".\\Msg\\Welfrast.old"},
       {"Welfrast.Txt", "Welfrast.old"},
       {"Welfrast", "Welfrast.old"},
-      {".\\Msg\\Welfrast", "./Msg/Welfrast.old"},          // the dots of the folders do not count
-      {"..\\Log.d\\Welfrast.Txt.1", "../Log.d/Welfrast.old"},  // from the first dot on
-      {"C:\\Bde\\Msg\\Welfrast.log", "C:/Bde/Msg/Welfrast.old"},
+      {".\\Msg\\Welfrast", ".\\Msg\\Welfrast.old"},          // the dots of the folders do not count
+      {"..\\Log.d\\Welfrast.Txt.1", "..\\Log.d\\Welfrast.old"},  // from the first dot on
+      {"C:\\Bde\\Msg\\Welfrast.log", "C:\\Bde\\Msg\\Welfrast.old"},
   };
   for (const auto& [name, backup] : cases) {
     MemFs mem;
@@ -372,7 +359,7 @@ TEST_F(LogTest, BackupNameReplacesTheExtensionOfTheFileName) {
     Log_Init(7, name);
     WriteMany(3002);
     ASSERT_EQ(mem.renamed.size(), 1u) << name;
-    EXPECT_EQ(mem.renamed[0].second, backup) << name;
+    EXPECT_EQ(mem.renamed[0].second, Path_Native(backup)) << name;
     LogFs_Install(nullptr);
   }
 }
@@ -568,6 +555,30 @@ TEST_F(LogTest, WriterWaitsForASecondProcessHoldingTheFile) {
   EXPECT_EQ(ReadFile(log_), "held\r\n" + Entry("FMSG ", "Nza_Unterbr_Read", "Mlt_Unterbr_Nza()", "-1001"));
 }
 
+TEST_F(LogTest, ASecondProcessHoldingTheFileBeyondTheBoundCostsOnlyThatEntry) {
+  WriteFile(log_, "held\r\n");
+  Holder holder(log_.string());
+  ASSERT_TRUE(holder.Holding());
+
+  CountingFs real;  // the refusals are real, the pauses only counted
+  bool heldThroughout = true;
+  real.onPause = [&](int) { heldThroughout = heldThroughout && holder.Holding(); };
+  LogFs_Install(&real);
+  Log_Init(7, WinForm(log_).c_str());
+  Log_Fmsg("F", "dropped", 1);
+
+  EXPECT_TRUE(heldThroughout);
+  EXPECT_EQ(real.pauses, LOG_PAUSES_MAX);
+  EXPECT_EQ(ReadFile(log_), "held\r\n");
+
+  // Once the other process has let go, the next entry is written.
+  holder.Release();
+  real.pauses = 0;
+  Log_Fmsg("F", "M", 2);
+  EXPECT_EQ(real.pauses, 0);
+  EXPECT_EQ(ReadFile(log_), "held\r\n" + Entry("FMSG ", "M", "F", "2"));
+}
+
 TEST_F(LogTest, RotationWaitsForASecondProcessHoldingTheFile) {
   WriteFile(log_, "held\r\n");
   Log_Init(7, WinForm(log_).c_str());
@@ -634,8 +645,8 @@ TEST_F(LogTest, LongFileNamesAreTakenInFull) {
   LogFs_Install(&mem);
   WriteMany(3001);
   ASSERT_EQ(mem.renamed.size(), 1u);
-  EXPECT_EQ(mem.renamed[0].first, longLog.string());
-  EXPECT_EQ(mem.renamed[0].second, longLog.string() + ".old");
+  EXPECT_EQ(mem.renamed[0].first, Path_Native(WinForm(longLog).c_str()));
+  EXPECT_EQ(mem.renamed[0].second, Path_Native((WinForm(longLog) + ".old").c_str()));
 }
 
 TEST_F(LogTest, WithoutAFileNameTheLogStaysSilent) {

@@ -15,16 +15,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifdef WELFRAST_LIBPQ
 #include <libpq-fe.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -34,63 +33,13 @@
 
 #include "DbFixture.h"
 #include "EngineFixture.h"
+#include "Process.h"
 #include "config/Idea.h"
-
-extern char** environ;
 
 struct LogLine {
   std::string msgArt, message, funktion;
   int errorCode;
 };
-
-// Runs a program with arguments in a working directory; stdout and stderr go
-// to files of the tree; `env` ("NAME=value") is added to the environment the
-// program inherits, replacing an entry of the same name. Returns the exit
-// code (-1 when it did not end within a minute or died of a signal).
-inline int RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd, const std::string& outFile,
-                      const std::vector<std::string>& env = {}) {
-  // Everything the child needs is built before the fork: tests may run
-  // threads of their own meanwhile.
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (char** e = environ; *e != nullptr; ++e) {
-    bool replaced = false;
-    for (const std::string& add : env) {
-      std::size_t eq = add.find('=');
-      if (std::strncmp(*e, add.c_str(), eq + 1) == 0) replaced = true;
-    }
-    if (!replaced) envp.push_back(*e);
-  }
-  for (const std::string& add : env) envp.push_back(const_cast<char*>(add.c_str()));
-  envp.push_back(nullptr);
-  const std::string errFile = outFile + ".err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (!outFile.empty() && freopen(outFile.c_str(), "w", stdout) == nullptr) _exit(126);
-    if (!outFile.empty() && freopen(errFile.c_str(), "w", stderr) == nullptr) _exit(126);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  if (pid < 0) return -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  for (;;) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -125,12 +74,8 @@ class RunTree {
     files_ = root_ + "/files";
     work_ = root_ + "/site/bde/batch/welfrast";
     db_ = root_ + "/wf.db";
-    mkdir(files_.c_str(), 0755);
-    std::string p = root_;
-    for (const char* part : {"/site", "/bde", "/batch", "/welfrast", "/Msg"}) {
-      p += part;
-      mkdir(p.c_str(), 0755);
-    }
+    std::filesystem::create_directories(files_);
+    std::filesystem::create_directories(work_ + "/Msg");
   }
   ~RunTree() {
     if (other_ != nullptr) sqlite3_close(other_);
@@ -304,6 +249,9 @@ class RunTree {
   // The service "welfrast" (and those added) name the test database,
   // "nowhere" one that does not exist; none holds a login.
   bool WriteServiceFile() {
+#ifndef WELFRAST_LIBPQ
+    return false;  // no PostgreSQL in a build without libpq
+#else
     PQconninfoOption* opts = PQconninfoParse(server_->uri().c_str(), nullptr);
     if (opts == nullptr) return false;
     std::ofstream f(serviceFile(), std::ios::binary);
@@ -320,6 +268,7 @@ class RunTree {
     }
     PQconninfoFree(opts);
     return f.good();
+#endif
   }
 
   // The data sources of the tree: those of the services, and "nowhere", a

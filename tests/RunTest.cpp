@@ -19,8 +19,7 @@ namespace {
 // The clock as the tables hold date-times.
 std::string Stamp() {
   std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  std::tm tm = LocalTm(t);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
@@ -178,7 +177,7 @@ TEST_P(RunTest, AnEmptyQueueWritesNothing) {
   Marker("XYZ", "APL0", "K0", "P0", "N0", 70, "2004-10-26 07:00:00");
   EXPECT_EQ(tree_.Batch({"RUN"}), 0);
   EXPECT_EQ(tree_.Value("select count(*) from Kzt554Err"), "0");
-  EXPECT_EQ(tree_.Log().size(), 0u);
+  EXPECT_EQ(tree_.Log().size(), 0u) << ReadFile(tree_.logPath());
 }
 
 TEST_P(RunTest, AFailedProtocolInsertIsLoggedOncePerMarker) {

@@ -8,7 +8,9 @@
 #include "config/Idea.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,7 +71,24 @@ bool Settings_Schreiben(const char* path, const std::string& text, bool replace,
 #ifdef _WIN32
   // The file takes the permissions of its folder, which the installation
   // restricts to the service account.
-  std::FILE* f = std::fopen(path, replace ? "wb" : "wbx");
+  // Without replace the file must not exist yet: the C runtime ignores
+  // fopen's "x", so the open itself creates exclusively (_O_EXCL, which the
+  // system carries out as CREATE_NEW) and fails with EEXIST on an existing file.
+  std::FILE* f = nullptr;
+  if (replace) {
+    f = std::fopen(path, "wb");
+  } else {
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0) {
+      f = _fdopen(fd, "wb");
+      if (f == nullptr) {
+        const int e = errno;
+        _close(fd);
+        std::remove(path);
+        errno = e;
+      }
+    }
+  }
   if (f == nullptr) {
     *error = errno == EEXIST ? std::string(path) + " exists; give --force to replace it"
                              : std::string("cannot create ") + path + ": " + std::strerror(errno);
@@ -78,6 +97,7 @@ bool Settings_Schreiben(const char* path, const std::string& text, bool replace,
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (std::fclose(f) != 0 || !ok) {
     *error = std::string("cannot write ") + path;
+    if (!replace) std::remove(path);
     return false;
   }
   return true;

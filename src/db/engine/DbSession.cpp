@@ -3,7 +3,9 @@
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
 #include "db/engine/OdbcDriver.h"
+#ifdef WELFRAST_LIBPQ
 #include "db/engine/PgDriver.h"
+#endif
 #include "db/engine/SqliteDriver.h"
 
 namespace {
@@ -22,10 +24,16 @@ DbDriver* Db_OpenDriver(const char* service, const char* login, const char* pass
   if (StartsWith(service, "sqlite:")) {
     return SqliteDriver_Open(service + 7, (flags & DB_OPEN_CREATE) != 0, status);
   }
+#ifdef WELFRAST_LIBPQ
   if (StartsWith(service, "postgresql://") || StartsWith(service, "postgres://") ||
       StartsWith(service, "pgservice:")) {
     return PgDriver_Open(service, login, password, status);
   }
+#else
+  // A build without libpq (Windows) reaches PostgreSQL through ODBC only.
+  (void)login;
+  (void)password;
+#endif
   if (StartsWith(service, "odbc:")) {
     return OdbcDriver_Open(service + 5, login, password, status, (flags & DB_OPEN_CREATE) != 0);
   }
