@@ -8,6 +8,7 @@
 
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
+#include "eval/Spur.h"
 #include "log/Log.h"
 #include "run/Nzp.h"
 #include "util/Text.h"
@@ -233,7 +234,9 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
   if (Mlt_PKey_Open("Nza_MPA", runKey) == 0) {
     MltSatz mlt = {};
     while (Mlt_PKey_Read(mlt) == 0) {
+      const MltZustand vor = z;
       const MltEreignis art = Mlt_Ereignis(z, mlt);
+      MltSpur_Schritt(vor, z, mlt, art);
       if (art == MLT_PU && Nzp5Aak) {
         Nza_SA_B_Readk(mlt);
       } else if (art == MLT_PW && Nzp5Aak) {
@@ -245,6 +248,7 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
     Mlt_PKey_Close();
   }
   NzaSatzBOffen = 0;
+  MltSpur_Ende(z);
 
   nza.NzaNza = Nza_Zeitwert(z.SumNza);
   nza.NzaBzA = Nza_Zeitwert(z.SumBzA);

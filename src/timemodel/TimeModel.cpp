@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "db/DbMel.h"
+#include "eval/Spur.h"
 #include "log/Log.h"
 #include "run/Protokoll.h"
 #include "timemodel/TimeModelDay.h"
@@ -34,6 +35,7 @@ void Pzm_EreignisVorbereiten(MltSatz& mlt, const char* runKey, const ZtgSatz& zt
 
 int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
   int result = 1;
+  int art = MLT_TAG_MODELL;  // for the trace
   int st = Ztg_AzvTag_Open(ztg.ZtgPnr, ztg.ZtgVon);
   if (st == 0) {
     if (Ztg_AzvTag_Read(ztg) != 0) {
@@ -44,6 +46,7 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
       err.ErrFnr = 7004;
       Write_Protokoll(err);
       result = 0;
+      art = MLT_TAG_OHNE_MODELL;
     }
     Ztg_AzvTag_Close();
   } else {
@@ -53,6 +56,7 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
     // message log and not into the run protocol.
     Log_Fmsg("Azv_Tag_Ermitteln", "Ztg_AzvTag_Open", st);
     result = 0;
+    art = MLT_TAG_FEHLER;
   }
 
   // Day-specific times replace the model's wherever a row exists.
@@ -65,6 +69,7 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
     ztg.AzvMav = gaz.GazMav;
     ztg.AzvMab = gaz.GazMab;
   }
+  MltSpur_Tag(ztg, art);
   return result;
 }
 

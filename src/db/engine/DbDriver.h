@@ -28,6 +28,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "db/engine/DbStatus.h"
+
 enum class DbType : int { Int16, Int32, Double, Text };
 
 // One input value, bound to the ":name" of the statement text.
@@ -88,6 +90,24 @@ class DbDriver {
 
   // Commits the session's open work.
   virtual int Commit() = 0;
+
+  // A trial: everything the session writes from TrialBegin on is undone by
+  // TrialRollback and none of it is ever committed (welfrast-admin explain
+  // runs the batch's own steps this way). While a trial lasts:
+  //  - Commit keeps the work open and returns 0;
+  //  - every cursor reads on the session's own connection, so that it sees
+  //    the session's uncommitted writes; its rows are taken whole at the open
+  //    (those of that moment), so a trial is for small reads only;
+  //  - "savepoint X" and "rollback  to X" work as always, inside the trial;
+  //  - should the engine end the trial's transaction by itself, every further
+  //    statement is refused (ORA_INTERNAL) instead of running unguarded.
+  // TrialBegin needs a session without open work or open cursors. A driver
+  // that cannot hold a trial keeps the defaults: TrialBegin refuses with
+  // ORA_UNIMPLEMENTED and nothing changes.
+  virtual int TrialBegin() { return ORA_UNIMPLEMENTED; }
+  // Undoes every write since TrialBegin, closes the cursors and ends the
+  // trial. ORA_UNIMPLEMENTED without a trial.
+  virtual int TrialRollback() { return ORA_UNIMPLEMENTED; }
 };
 
 // Opens a driver for a service text (the NET8 setting):

@@ -265,6 +265,8 @@ class PgDriver : public DbDriver {
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
     if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    // A trial whose transaction is gone must not go on writing for good.
+    if (trial_ && main_.Tx() == PQTRANS_IDLE) return ORA_INTERNAL;
     PgStatement* p = nullptr;
     int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
@@ -331,6 +333,7 @@ class PgDriver : public DbDriver {
     Bound b;
     st = BindParams(*p, in, nin, &b);
     if (st != DB_OK) return st;
+    if (trial_) return OpenHeld(c, sql, *p, b);
     if (!c.pg.Alive()) {
       c.pg.Drop();
       st = Connect(params_, true, &c.pg.conn);
@@ -387,6 +390,7 @@ class PgDriver : public DbDriver {
 
   int Commit() override {
     if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    if (trial_) return DB_OK;
     Sync();
     PGTransactionStatusType tx = main_.Tx();
     if (tx == PQTRANS_IDLE) return DB_OK;
@@ -399,6 +403,34 @@ class PgDriver : public DbDriver {
     return st;
   }
 
+  // The trial is one transaction of the session's connection; the batch's
+  // savepoints nest inside it.
+  int TrialBegin() override {
+    if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    Sync();
+    if (trial_ || main_.Tx() != PQTRANS_IDLE) return ORA_INTERNAL;
+    for (const Cursor& c : cursors_) {
+      if (c.open) return ORA_INTERNAL;
+    }
+    int st = Simple(main_.conn, "BEGIN");
+    if (st != DB_OK) return st;
+    ClearTx();
+    trial_ = true;
+    return DB_OK;
+  }
+
+  int TrialRollback() override {
+    if (!trial_) return ORA_UNIMPLEMENTED;
+    for (Cursor& c : cursors_) {
+      if (c.open) Finish(c);
+    }
+    trial_ = false;
+    if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    int st = main_.Tx() == PQTRANS_IDLE ? DB_OK : Simple(main_.conn, "ROLLBACK");
+    ClearTx();
+    return st;
+  }
+
  private:
   struct Cursor {
     PgConn pg;
@@ -407,7 +439,37 @@ class PgDriver : public DbDriver {
     int row = 0;
     bool last = false;    // the batch held is the last one
     int status = DB_OK;   // a failed batch: what every further fetch returns
+    bool held = false;    // a trial cursor: all rows read at the open on the session's connection
   };
+
+  // A cursor of a trial: the select runs on the session's own connection, so
+  // it sees the trial's writes, and its rows are taken at once, so they are
+  // those of the open. A failing select must not abort the trial's
+  // transaction: it runs under a savepoint of the driver's own.
+  int OpenHeld(Cursor& c, const char* sql, PgStatement& p, const Bound& b) {
+    if (p.shape.kind != SqlKind::Select) return ORA_SELECT_LIST;
+    Sync();
+    if (main_.Tx() == PQTRANS_IDLE) return ORA_INTERNAL;
+    const std::string sp = STMT_SAVEPOINT;
+    int st = Simple(main_.conn, "SAVEPOINT " + sp);
+    if (st != DB_OK) return Repair(st);
+    justSaved_ = false;
+    PgResult r;
+    st = main_.Run(std::string(sql) + '\x1f' + b.signature, p.text, b, SqlKind::Select, &r);
+    if (main_.Alive()) {
+      const bool aborted = main_.Tx() == PQTRANS_INERROR;
+      Simple(main_.conn, aborted ? "ROLLBACK TO SAVEPOINT " + sp + "; RELEASE SAVEPOINT " + sp
+                                 : "RELEASE SAVEPOINT " + sp);
+    }
+    if (st != DB_OK) return Repair(st);
+    c.batch = std::move(r);
+    c.row = 0;
+    c.last = true;
+    c.held = true;
+    c.open = true;
+    c.status = DB_OK;
+    return DB_OK;
+  }
 
   int Lookup(const char* sql, PgStatement** out) {
     if (sql == nullptr) return ORA_INVALID_SQL;
@@ -542,6 +604,10 @@ class PgDriver : public DbDriver {
     c.row = 0;
     c.last = false;
     c.status = DB_OK;
+    if (c.held) {
+      c.held = false;
+      return DB_OK;
+    }
     if (!c.pg.Alive()) return ORA_NOT_CONNECTED;
     // Reading only: ending the transaction closes the cursor.
     return Simple(c.pg.conn, c.pg.Tx() == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
@@ -555,6 +621,7 @@ class PgDriver : public DbDriver {
   std::vector<std::string> sps_;  // the caller's savepoints of the open transaction, oldest first
   bool bareStart_ = false;        // the first of sps_ began the transaction
   bool justSaved_ = false;        // the last call set a savepoint
+  bool trial_ = false;            // between TrialBegin and TrialRollback
 };
 
 }  // namespace

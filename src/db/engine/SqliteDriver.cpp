@@ -276,6 +276,8 @@ class SqliteDriver : public DbDriver {
   }
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
+    // A trial whose transaction is gone must not go on writing for good.
+    if (trial_ && sqlite3_get_autocommit(db_)) return ORA_INTERNAL;
     Prepared* p = nullptr;
     int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
@@ -331,6 +333,7 @@ class SqliteDriver : public DbDriver {
     if (cursor < 0 || cursor >= CUR_COUNT) return ORA_INVALID_CURSOR;
     Cursor& c = cursors_[cursor];
     if (c.open) Finish(c);
+    if (trial_) return OpenHeld(c, sql, in, nin);
     if (c.db == nullptr) {
       int st = OpenConnection(path_.c_str(), SQLITE_OPEN_READWRITE, &c.db);
       if (st != DB_OK) return st;
@@ -366,6 +369,7 @@ class SqliteDriver : public DbDriver {
   int FetchCursor(int cursor, const DbOut* out, int nout) override {
     if (cursor < 0 || cursor >= CUR_COUNT || !cursors_[cursor].open) return ORA_INVALID_CURSOR;
     Cursor& c = cursors_[cursor];
+    if (c.held) return FetchHeld(c, out, nout);
     if (c.status != DB_OK) return c.status;
     sqlite3_stmt* s = c.prep->stmt;
     if (!DbVal_ValidOutputs(out, nout) || sqlite3_column_count(s) != nout) return ORA_SELECT_LIST;
@@ -383,19 +387,115 @@ class SqliteDriver : public DbDriver {
   }
 
   int Commit() override {
+    if (trial_) return DB_OK;
     if (sqlite3_get_autocommit(db_)) return DB_OK;
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
   }
 
+  // The trial is one transaction of the session's connection, begun by a
+  // savepoint of its own; the batch's savepoints nest inside it.
+  int TrialBegin() override {
+    if (trial_ || !sqlite3_get_autocommit(db_)) return ORA_INTERNAL;
+    for (const Cursor& c : cursors_) {
+      if (c.open) return ORA_INTERNAL;
+    }
+    int rc = sqlite3_exec(db_, "SAVEPOINT wf_trial", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return MapStatus(db_, rc);
+    trial_ = true;
+    return DB_OK;
+  }
+
+  int TrialRollback() override {
+    if (!trial_) return ORA_UNIMPLEMENTED;
+    for (Cursor& c : cursors_) {
+      if (c.open) Finish(c);
+    }
+    trial_ = false;
+    if (sqlite3_get_autocommit(db_)) return DB_OK;
+    int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
+  }
+
  private:
+  // One column of a row a trial cursor holds, as SQLite gave it.
+  struct Held {
+    int type = SQLITE_NULL;
+    long long i = 0;
+    double d = 0;
+    std::string s;
+  };
+
   struct Cursor {
     sqlite3* db = nullptr;
     std::string sql;
     std::unique_ptr<Prepared> prep;
     bool open = false;
     int status = DB_NOTFOUND;  // what the next fetch returns
+    bool held = false;         // a trial cursor: rows taken whole at the open
+    int columns = 0;
+    std::vector<Held> rows;    // `columns` values per row
+    std::size_t next = 0;      // first value of the next row
   };
+
+  // A cursor of a trial: the select runs on the session's own connection, so
+  // it sees the trial's writes, and its rows are taken at once, so they are
+  // those of the open whatever the trial writes while the cursor is open.
+  int OpenHeld(Cursor& c, const char* sql, const DbIn* in, int nin) {
+    Prepared* p = nullptr;
+    int st = Lookup(sql, &p);
+    if (st != DB_OK) return st;
+    if (p->shape.hasInto || p->shape.kind != SqlKind::Select) return ORA_SELECT_LIST;
+    st = Bind(*p, in, nin);
+    if (st != DB_OK) return st;
+    sqlite3_stmt* s = p->stmt;
+    c.rows.clear();
+    c.next = 0;
+    c.columns = sqlite3_column_count(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      for (int k = 0; k < c.columns; ++k) {
+        Held h;
+        h.type = sqlite3_column_type(s, k);
+        h.i = sqlite3_column_int64(s, k);
+        h.d = sqlite3_column_double(s, k);
+        const unsigned char* t = sqlite3_column_text(s, k);
+        if (t != nullptr) h.s.assign(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, k)));
+        c.rows.push_back(std::move(h));
+      }
+    }
+    st = rc == SQLITE_DONE ? DB_OK : MapStatus(db_, rc);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (st != DB_OK) {
+      c.rows.clear();
+      return st;
+    }
+    c.held = true;
+    c.open = true;
+    c.status = DB_OK;
+    return DB_OK;
+  }
+
+  int FetchHeld(Cursor& c, const DbOut* out, int nout) {
+    if (c.next >= c.rows.size()) return DB_NOTFOUND;
+    if (!DbVal_ValidOutputs(out, nout) || c.columns != nout) return ORA_SELECT_LIST;
+    if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
+    for (int k = 0; k < nout; ++k) {
+      const Held& h = c.rows[c.next + static_cast<std::size_t>(k)];
+      const DbOut& o = out[k];
+      int st;
+      switch (o.type == DbType::Text ? SQLITE_TEXT : h.type) {
+        case SQLITE_INTEGER: st = DbVal_FromWhole(h.i, o.type, &row_[k]); break;
+        case SQLITE_FLOAT: st = DbVal_FromReal(h.d, o.type, &row_[k]); break;
+        default: st = DbVal_FromText(h.s.c_str(), h.s.size(), h.type == SQLITE_NULL, o.type, &row_[k]); break;
+      }
+      if (st != DB_OK) return st;
+    }
+    StoreRow(out, nout);
+    c.next += static_cast<std::size_t>(nout);
+    return DB_OK;
+  }
 
   int Lookup(const char* sql, Prepared** out) {
     if (sql == nullptr) return ORA_INVALID_SQL;
@@ -423,6 +523,14 @@ class SqliteDriver : public DbDriver {
   }
 
   int Finish(Cursor& c) {
+    if (c.held) {
+      c.held = false;
+      c.open = false;
+      c.status = DB_NOTFOUND;
+      std::vector<Held>().swap(c.rows);
+      c.next = 0;
+      return DB_OK;
+    }
     sqlite3_reset(c.prep->stmt);
     sqlite3_clear_bindings(c.prep->stmt);
     c.open = false;
@@ -449,6 +557,7 @@ class SqliteDriver : public DbDriver {
   std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
   Cursor cursors_[CUR_COUNT];
   std::vector<DbVal> row_;
+  bool trial_ = false;  // between TrialBegin and TrialRollback
 };
 
 }  // namespace
