@@ -277,6 +277,7 @@ TEST_P(Explain, TypicalMarkerStepByStepWithNothingWritten) {
   EXPECT_EQ(Tables(), before);
   EXPECT_EQ(Watched(), Lines{});
   EXPECT_EQ(LogEntries(), Lines{});
+  EXPECT_EQ(ReadFile(tree_.root() + "/Msg/Welfrast.Txt"), "");  // nor beside the tool
 
   // The same row by its place in the report gives the same account.
   ASSERT_EQ(tree_.Admin({"report", tree_.service()}), 0) << tree_.AdminErr();
@@ -394,6 +395,39 @@ TEST_P(Explain, PersonnelTimeModelShowsAttendanceAndTheDayWithoutModel) {
   EXPECT_EQ(Amounts("NzaNza, NzaAbz, NzaUbz", 1, "N7", row),
             values.at("NzaNza")[1] + " " + values.at("NzaAbz")[1] + " " + values.at("NzaUbz")[1]);
   EXPECT_EQ(Protocol().back(), "7004 N7 2004-10-26 00:00:01");
+}
+
+// An interruption opened by "UG" whose row ends with "UW", a code outside the
+// sweep's table: explain shows the end event skipped and the interruption
+// open to the row's end, as the batch counts it.
+TEST_P(Explain, AnEventTheSweepSkipsIsShownSo) {
+  Marker("APL1", "N7", "2004-10-26 16:00:00");
+  ShiftModel("EMO1", 360, {});
+  Nza({.dtm = "2004-10-26 08:00:00", .edt = "2004-10-26 12:00:00"});
+  Nza({.sa = 2, .dtm = "2004-10-26 09:00:00", .edt = "2004-10-26 09:30:00", .bmk = "UG", .emk = "UW"});
+  const std::string before = Tables();
+
+  ASSERT_EQ(Run({"--row", "1", "--svg", SvgPath()}), 0) << tree_.AdminErr();
+  const std::string out = tree_.AdminOut();
+  Lines events;
+  for (const std::string& l : Section(out, "Timeline events in time order")) {
+    const Lines c = Columns(l);
+    ASSERT_EQ(c.size(), 5u) << l;
+    events.push_back(c[1] + " " + c[2].substr(11) + (c[4].find("skipped by the sweep") != std::string::npos ? " skipped" : ""));
+  }
+  EXPECT_EQ(events, (Lines{"AB 08:00:00", "UG 09:00:00", "UW 09:30:00 skipped", "AE 12:00:00"})) << out;
+  EXPECT_EQ(CounterSums(out), (std::map<std::string, long>{
+                                  {"Nza", 3600}, {"BzA", 3600}, {"Uza", 3 * 3600}, {"Nzu", 3 * 3600},
+                                  {"Bzu", 3 * 3600}}))
+      << out;
+  const SvgBild svg = ParseSvg(ReadFile(SvgPath()));
+  ASSERT_TRUE(svg.ok) << svg.error;
+  EXPECT_EQ(svg.laneCounter.at("interruption"), (std::map<std::string, long>{{"off", 3600}, {"Nzu", 3 * 3600}}));
+  EXPECT_EQ(svg.events, 4);
+  EXPECT_EQ(Tables(), before);
+
+  ASSERT_EQ(tree_.Batch({"NACHTLAUF"}), 0);
+  EXPECT_EQ(Amounts("NzaNza, NzaNzu", 1, "N7", "2004-10-26 08:00:00"), "60.00 180.00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Explain, AllEngines(), EngineName);

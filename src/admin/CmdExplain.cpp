@@ -268,6 +268,18 @@ std::string Esc(const std::string& s) {
   return out;
 }
 
+// A date of 8 and a time of 6 digits.
+bool Vollstaendig(const char* dat, const char* uhr) {
+  auto ziffern = [](const char* t, std::size_t n) {
+    if (std::strlen(t) != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+    }
+    return true;
+  };
+  return ziffern(dat, 8) && ziffern(uhr, 6);
+}
+
 // Seconds from the row's begin to an instant.
 int32_t Ab(const char* beg, const char* dat, const char* uhr) {
   char t[15];
@@ -298,7 +310,8 @@ const char* LaneArt(int lane, const MltSpurSchritt* s) {
 bool SvgSchreiben(const char* pfad, const MltSpur& spur, const NzaSatz& nza, const std::string& titel) {
   char beg[15];
   std::snprintf(beg, sizeof beg, "%.8s%.6s", nza.NzaDtmDat, nza.NzaDtmUhr);
-  const int32_t spanne = std::max<int32_t>(Ab(beg, nza.NzaEdtDat, nza.NzaEdtUhr), 0);
+  const int32_t spanne =
+      Vollstaendig(nza.NzaEdtDat, nza.NzaEdtUhr) ? std::max<int32_t>(Ab(beg, nza.NzaEdtDat, nza.NzaEdtUhr), 0) : 0;
 
   const double links = 150;
   const double breite = 1000;
@@ -386,10 +399,11 @@ bool SvgSchreiben(const char* pfad, const MltSpur& spur, const NzaSatz& nza, con
   int reihe = 0;
   std::string draussen;
   for (const MltSpurSchritt& s : spur.Schritte) {
-    const int32_t t = Ab(beg, s.Dat, s.Uhr);
-    std::string text = std::string(s.Obj).append(1, ' ').append(Uhr(s.Uhr).substr(0, 5));
+    const bool messbar = Vollstaendig(s.Dat, s.Uhr);
+    const int32_t t = messbar ? Ab(beg, s.Dat, s.Uhr) : -1;
+    std::string text = std::string(s.Obj).append(1, ' ').append(messbar ? Uhr(s.Uhr).substr(0, 5) : "(no time)");
     if (!s.Behandelt) text.append(" (skipped)");
-    if (t < 0 || t > spanne) {
+    if (!messbar || t < 0 || t > spanne) {
       if (!draussen.empty()) draussen.append(", ");
       draussen.append(text);
       continue;
@@ -404,7 +418,7 @@ bool SvgSchreiben(const char* pfad, const MltSpur& spur, const NzaSatz& nza, con
   double yLegende = yAchse + 34;
   if (!draussen.empty()) {
     std::snprintf(buf, sizeof buf, "<text x=\"%.0f\" y=\"%.1f\" fill=\"#424242\">", links, yLegende);
-    svg.append(buf).append("outside the row's span: ").append(Esc(draussen)).append("</text>\n");
+    svg.append(buf).append("outside the row's span or without a time: ").append(Esc(draussen)).append("</text>\n");
     yLegende += 20;
   }
 
