@@ -266,6 +266,10 @@ TEST_P(Explain, TypicalMarkerStepByStepWithNothingWritten) {
     EXPECT_EQ(c.size() == 4 && c[3] == "*", true) << name;
   }
   EXPECT_NE(out.find("18 of 18 time values differ"), std::string::npos) << out;
+  // With the switch on, the interruption row's share, as the batch writes it.
+  EXPECT_EQ(Section(out, "Shares of the interruption rows"),
+            (Lines{"  2004-10-26 14:00:00  45.00  0.00  45.00  45.00  0.00  0.00  0.00  the row"}))
+      << out;
 
   // A run key no run of the batch can take (the batch's are 14 digits).
   const std::string key = out.substr(out.find("under run key ") + 14, 14);

@@ -547,6 +547,20 @@ void Drucken(const MltSpur& spur, const NzaSatz& jetzt, const NzaSatz& neu, cons
     std::printf("Counters at the end: %s\n", summe.c_str());
   }
 
+  if (!spur.Anteile.empty()) {
+    std::printf("\nShares of the interruption rows (Nzp5Aak on): what the batch writes into them (not written here)\n");
+    Tabelle an;
+    an.kopf = {"Begin", "Uza", "Uzr", "Nzu", "Bzu", "Pzu", "Ubz", "Rf1", "Update"};
+    for (const MltSpurAnteil& x : spur.Anteile) {
+      an.zeilen.push_back({Zeitpunkt(x.Dat, x.Uhr), Wert(x.NzaUza), Wert(x.NzaUzr), Wert(x.NzaNzu), Wert(x.NzaBzu),
+                           Wert(x.NzaPzu), Wert(x.NzaUbz), Wert(x.NzaRf1),
+                           x.Status == 0 ? std::string("the row")
+                                         : x.Status == DB_NOTFOUND ? std::string("no such row: nothing changes")
+                                                                   : std::string("fails, status ").append(std::to_string(x.Status))});
+    }
+    an.Drucken();
+  }
+
   std::printf("\nTime values (minutes.seconds): what the batch would write, what the row holds now\n");
   Tabelle w;
   w.kopf = {"Column", "Batch", "Now", "Differs"};

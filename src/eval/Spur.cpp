@@ -104,6 +104,22 @@ void MltSpur_Schritt(const MltZustand& vor, const MltZustand& nach, const MltSat
   spur.Schritte.push_back(s);
 }
 
+void MltSpur_Anteil(const NzaSatz& b, int status) {
+  if (MltSpur_Aktiv == nullptr) return;
+  MltSpurAnteil a{};
+  Txt_Copy(a.Dat, b.NzaDtmDat);
+  Txt_Copy(a.Uhr, b.NzaDtmUhr);
+  a.NzaUza = b.NzaUza;
+  a.NzaUzr = b.NzaUzr;
+  a.NzaNzu = b.NzaNzu;
+  a.NzaBzu = b.NzaBzu;
+  a.NzaPzu = b.NzaPzu;
+  a.NzaUbz = b.NzaUbz;
+  a.NzaRf1 = b.NzaRf1;
+  a.Status = status;
+  MltSpur_Aktiv->Anteile.push_back(a);
+}
+
 void MltSpur_Ende(const MltZustand& z) {
   if (MltSpur_Aktiv == nullptr) return;
   MltSpur_Aktiv->Gefegt = 1;

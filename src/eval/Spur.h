@@ -74,8 +74,18 @@ struct MltSpurSchritt {
   int32_t Zuwachs[MLT_Z_ANZAHL];  // seconds each counter gained
 };
 
+// The share of one interruption row (SA_B) that the sweep writes when
+// Nzp5Aak is set.
+struct MltSpurAnteil {
+  char Dat[9];  // the interruption row's begin
+  char Uhr[7];
+  double NzaUza, NzaUzr, NzaNzu, NzaBzu, NzaPzu, NzaUbz, NzaRf1;
+  int Status;   // status of the update (1403: no such row)
+};
+
 struct MltSpur {
   std::vector<MltSpurEreignis> Ereignisse;
+  std::vector<MltSpurAnteil> Anteile;
   std::vector<MltSpurTag> Tage;
   std::vector<MltSpurSchritt> Schritte;
   int Gefegt;        // 1 once the sweep has run
@@ -93,5 +103,7 @@ void MltSpur_Geloescht(const MltSatz& mlt, int status);
 void MltSpur_Tag(const ZtgSatz& ztg, int art);
 // Notes one event the sweep read: the state before and after its handler.
 void MltSpur_Schritt(const MltZustand& vor, const MltZustand& nach, const MltSatz& mlt, MltEreignis art);
+// Notes the share written into the interruption row `b`.
+void MltSpur_Anteil(const NzaSatz& b, int status);
 // Notes the end of the sweep.
 void MltSpur_Ende(const MltZustand& z);

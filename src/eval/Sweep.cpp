@@ -225,6 +225,7 @@ void Nza_SA_B_Upd(MltZustand z) {
 
   const int st = Nza_PKeyUpd(NzaSatzB);
   if (st != 0) Log_Fmsg("Nza_PKeyUpd(SA_B)", "Nza_PKeyUpd", st);
+  MltSpur_Anteil(NzaSatzB, st);
 }
 
 void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
