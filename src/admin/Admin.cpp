@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"settings", Admin_Settings, "write the encrypted settings file with the database login"},
     {"encrypt", Admin_Encrypt, "print the stored (encrypted) form of a settings value"},
     {"report", Admin_Report, "show the work rows, buckets, protocol and leftovers of the batch"},
+    {"explain", Admin_Explain, "show step by step what the batch would do with one work row"},
     {"demo", Admin_Demo, "create a complete demo installation to run the batch in"},
 };
 
@@ -29,7 +30,8 @@ void Usage(std::FILE* to) {
   }
   std::fprintf(to,
                "\nAn installation: init SERVICE, calendar SERVICE FROM TO, settings ... FILE;\n"
-               "then run the batch in its working directory and look with report SERVICE.\n"
+               "then run the batch in its working directory and look with report SERVICE;\n"
+               "explain SERVICE --row N shows how the batch arrives at one row's values.\n"
                "demo DIR builds all of it with sample data.\n"
                "welfrast-admin COMMAND --help describes a command.\n");
 }
