@@ -172,9 +172,12 @@ TEST_F(AdminDemo, TheReportShowsTheBucketsTheBatchWrote) {
   const auto work = Table(rep.out, "Work rows");
   ASSERT_EQ(work.size(), stored.size()) << rep.out;
   std::map<std::string, std::vector<long>> shown;
+  std::size_t number = 0;
   for (const auto& t : work) {
-    ASSERT_GE(t.size(), 4u + 2 + 1 + 1 + kBuckets + 1) << rep.out;
-    const std::string key = t[0] + " " + t[1] + " " + t[2] + " " + t[3] + " " + t[4] + " " + t[5];
+    ASSERT_GE(t.size(), 1u + 4 + 2 + 1 + 1 + kBuckets + 1) << rep.out;
+    // Rows are numbered from 1 in the order shown: the number explain --row takes.
+    EXPECT_EQ(t[0], std::to_string(++number)) << rep.out;
+    const std::string key = t[1] + " " + t[2] + " " + t[3] + " " + t[4] + " " + t[5] + " " + t[6];
     ASSERT_EQ(stored.count(key), 1u) << key;
     const auto& s = stored[key];
     EXPECT_EQ(t.back(), s[10]) << key;
@@ -184,7 +187,7 @@ TEST_F(AdminDemo, TheReportShowsTheBucketsTheBatchWrote) {
       secs.push_back(Seconds(cell));
       EXPECT_EQ(secs.back(), StoredSeconds(std::atof(s[1 + b].c_str()))) << key << " bucket " << b << ": " << cell;
     }
-    shown[t[3] + " " + t[4] + " " + t[5]] = secs;
+    shown[t[4] + " " + t[5] + " " + t[6]] = secs;
   }
 
   // What the demo is built to show (seconds): the typical day with a break
@@ -261,7 +264,7 @@ TEST_F(AdminDemo, FiltersPickTheRowsOfOneWorkplaceOrPerson) {
     }
     EXPECT_EQ(work.size(), c.workRows) << c.value;
     EXPECT_EQ(inter.size(), c.interruptionRows) << c.value;
-    for (const auto& t : work) EXPECT_EQ(t.at(c.column), c.value);
+    for (const auto& t : work) EXPECT_EQ(t.at(c.column + 1), c.value);  // after the row number
     for (const auto& t : inter) EXPECT_EQ(t.at(c.column), c.value);
   }
 }
@@ -287,6 +290,25 @@ TEST_F(AdminDemo, TheReportShowsARowItCannotReadWithItsFault) {
   EXPECT_EQ(rep.out.find("unreadable", at + 1), std::string::npos) << rep.out;
   // Neither counted as evaluated nor as open.
   EXPECT_NE(rep.out.find("4 work rows: 1 evaluated (Erf Nza_MPA), 1 still open"), std::string::npos) << rep.out;
+
+  // explain numbers the rows as the report does: the unreadable one is
+  // refused with its fault, every other one is explained.
+  int explained = 0;
+  for (const auto& t : Table(rep.out, "Work rows")) {
+    SCOPED_TRACE(t.at(0));
+    const Ergebnis ex = Admin({"explain", "sqlite:" + db_, "--workplace", "DREH01", "--row", t.at(0)}, dir_.path());
+    if (t.size() >= 2 && t[t.size() - 2] == "unreadable" && t.back() == "-1722") {
+      EXPECT_NE(ex.exitCode, 0);
+      EXPECT_NE(ex.err.find("cannot be read without loss (status -1722)"), std::string::npos) << ex.err;
+      EXPECT_EQ(ex.out, "");
+    } else {
+      EXPECT_EQ(ex.exitCode, 0) << ex.err;
+      EXPECT_NE(ex.out.find(std::string("ork row of workplace DREH01, order ").append(t.at(2))), std::string::npos)
+          << ex.out;
+      ++explained;
+    }
+  }
+  EXPECT_EQ(explained, 3);
 }
 
 // ---------------------------------------------------------------------------
@@ -511,6 +533,22 @@ TEST(AdminInput, EveryBadInputGivesOneLineOnStderrAndANonZeroExit) {
       {"report", "sqlite:" + missing},
       {"report", "oracle:shop"},
       {"report", secret},
+      {"explain"},
+      {"explain", svc},
+      {"explain", svc, "--row", "0"},
+      {"explain", svc, "--row", "1x"},
+      {"explain", svc, "--row", "1", "--begin", "2026-10-26 10:00:00"},
+      {"explain", svc, "--row", "1"},
+      {"explain", svc, "--workplace", "W", "--order", "K", "--position", "P", "--person", "N"},
+      {"explain", svc, "--workplace", "W", "--order", "K", "--position", "P", "--person", "N", "--begin", "2026-10-26"},
+      {"explain", svc, "--workplace", "W", "--order", "K", "--position", "P", "--person", "N", "--begin",
+       "2026-10-26 10:00:00"},
+      {"explain", svc, "--workplace", "W", "--order", "K", "--position", "P", "--person", "N", "--begin",
+       "2026-10-26T10:00:00"},
+      {"explain", svc, "--workplace", "W", "--order", "K", "--position", "PPPPPP", "--person", "N", "--begin",
+       "20261026100000"},
+      {"explain", "sqlite:" + missing, "--row", "1"},
+      {"explain", secret, "--row", "1"},
       {"calendar", svc, "20260101"},
       {"calendar", svc, "20260230", "20260301"},
       {"calendar", svc, "2026-01-01", "20260102"},
@@ -553,14 +591,14 @@ TEST(AdminInput, HelpForTheToolAndEveryCommand) {
   TempDir dir;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--help"}, {"init", "--help"}, {"calendar", "--help"}, {"settings", "--help"}, {"encrypt", "--help"},
-           {"report", "--help"}, {"demo", "-h"}, {"report", "sqlite:x", "--help"}}) {
+           {"report", "--help"}, {"demo", "-h"}, {"report", "sqlite:x", "--help"}, {"explain", "--help"}}) {
     const Ergebnis r = Admin(args, dir.path());
     EXPECT_EQ(r.exitCode, 0) << args[0];
     EXPECT_EQ(r.out.rfind("usage: welfrast-admin", 0), 0u) << args[0] << ": " << r.out;
     EXPECT_EQ(r.err, "") << args[0];
   }
   const Ergebnis top = Admin({"--help"}, dir.path());
-  for (const char* cmd : {"init", "calendar", "settings", "encrypt", "report", "demo"}) {
+  for (const char* cmd : {"init", "calendar", "settings", "encrypt", "report", "demo", "explain"}) {
     EXPECT_NE(top.out.find(std::string("  ") + cmd + " "), std::string::npos) << cmd;
   }
 }

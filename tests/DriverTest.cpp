@@ -496,6 +496,69 @@ TEST_P(DriverTest, BadDatesInAConditionAreReportedByTheCursor) {
   EXPECT_EQ(engine_->Value("select N from T where K='r3'"), "33");
 }
 
+// A trial (welfrast-admin explain): the session sees its own writes, its
+// commits keep them back, nothing reaches another program, and the rollback
+// leaves every table as it was.
+TEST_P(DriverTest, ATrialSeesItsOwnWritesAndIsUndoneWhole) {
+  const std::string before = engine_->Value("select count(*) || ':' || sum(N) from T");
+  DbDriver* d = Db_Session();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->TrialRollback(), ORA_UNIMPLEMENTED);  // no trial open
+  ASSERT_EQ(d->TrialBegin(), 0);
+  EXPECT_EQ(d->TrialBegin(), ORA_INTERNAL);  // one at a time
+
+  const char* ins = "insert into T (K,N) values (:b0,:b1)";
+  const int32_t seven = 7;
+  DbIn n1[] = {DbInTxt("b0", "n1"), DbInInt("b1", seven)};
+  EXPECT_EQ(Db_Write("savepoint I_Sp", ins, "rollback  to I_Sp", n1), 0);
+  DbIn dup[] = {DbInTxt("b0", "a"), DbInInt("b1", seven)};
+  EXPECT_EQ(Db_Write("savepoint I_Sp", ins, "rollback  to I_Sp", dup), ORA_DUP_KEY);
+  DbIn c[] = {DbInTxt("b0", "c")};
+  EXPECT_EQ(Db_Write("savepoint U_Sp", "update T set N=99 where K=:b0", "rollback  to U_Sp", c), 0);
+  EXPECT_EQ(Db_Commit(), 0);
+  // Nothing of it reaches another program.
+  EXPECT_EQ(engine_->Value("select count(*) || ':' || sum(N) from T"), before);
+
+  // A cursor sees the trial's writes, as of its open.
+  const char* sql = "select K ,N  from T where N>=:b0 order by K";
+  int32_t lo = 0;
+  DbIn in[] = {DbInInt("b0", lo)};
+  ASSERT_EQ(Db_Open(CUR_MLT_PKEY, sql, in), 0);
+  DbIn a[] = {DbInTxt("b0", "a")};
+  EXPECT_EQ(Db_Write("savepoint D_Sp", "delete  from T  where K=:b0", "rollback  to D_Sp", a), 0);
+  char k[4] = "";
+  int32_t n = 0;
+  DbOut out[] = {DbOutTxt(k), DbOutInt(n)};
+  std::string seen;
+  while (Db_Fetch(CUR_MLT_PKEY, out) == 0) seen += std::string(k) + "=" + std::to_string(n) + " ";
+  EXPECT_EQ(seen, "a=1 b=2 c=99 n1=7 ");
+  EXPECT_EQ(Db_Fetch(CUR_MLT_PKEY, out), DB_NOTFOUND);
+  EXPECT_EQ(Db_Close(CUR_MLT_PKEY), 0);
+  // A cursor that fails to open does not end the trial.
+  EXPECT_EQ(Db_Open(CUR_BUP_ABRTAG, "select K  from Nowhere", nullptr, 0), ORA_NO_TABLE);
+  ASSERT_EQ(Db_Open(CUR_MLT_PKEY, sql, in), 0);
+  int rows = 0;
+  while (Db_Fetch(CUR_MLT_PKEY, out) == 0) ++rows;
+  EXPECT_EQ(rows, 3);  // b, c, n1: the delete is seen now
+  ASSERT_EQ(Db_Open(CUR_NZA_PKEY, sql, in), 0);  // left open for the rollback to close
+
+  EXPECT_EQ(d->TrialRollback(), 0);
+  EXPECT_EQ(Db_Fetch(CUR_NZA_PKEY, out), ORA_INVALID_CURSOR);
+  EXPECT_EQ(engine_->Value("select count(*) || ':' || sum(N) from T"), before);
+  EXPECT_EQ(engine_->Value("select N from T where K='c'"), "3");
+  EXPECT_TRUE(engine_->NoOpenTransaction());
+  EXPECT_EQ(d->TrialRollback(), ORA_UNIMPLEMENTED);
+
+  // After the trial the session commits again.
+  EXPECT_EQ(Db_Write("savepoint I_Sp", ins, "rollback  to I_Sp", n1), 0);
+  EXPECT_EQ(engine_->Value("select N from T where K='n1'"), "7");
+  ASSERT_EQ(Db_Open(CUR_NZA_PKEY, sql, in), 0);
+  // A trial needs a session without open cursors.
+  EXPECT_EQ(d->TrialBegin(), ORA_INTERNAL);
+  EXPECT_EQ(Db_Close(CUR_NZA_PKEY), 0);
+  EXPECT_TRUE(engine_->NoOpenTransaction());
+}
+
 TEST_P(DriverTest, CursorStreamsALongResultWhileTheSessionWrites) {
   std::string rows = "insert into T (K, N) values ";
   const int count = 250;  // several batches of the server engine

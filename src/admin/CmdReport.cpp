@@ -28,7 +28,8 @@ void ReportUsage() {
   std::printf(
       "usage: welfrast-admin report SERVICE [--workplace APL] [--person PNR]\n\n"
       "Shows what the batch left in the database:\n"
-      "  - the work rows (Kzt590Nza, NzaSa 1) with begin, end and time buckets;\n"
+      "  - the work rows (Kzt590Nza, NzaSa 1) with begin, end and time buckets, numbered\n"
+      "    (welfrast-admin explain SERVICE --row N shows how the batch arrives at row N);\n"
       "  - the interruption rows (NzaSa 2) with their shares of the interrupted time;\n"
       "  - the protocol rows (Kzt554Err) of the latest run: the newest row and every\n"
       "    row before it written less than %lld seconds after its predecessor;\n"
@@ -175,17 +176,17 @@ void ArbeitDrucken(const std::vector<Zeile>& rows) {
     return;
   }
   Tabelle t;
-  t.kopf = {"Workplace", "Order", "Pos", "Person", "Begin", "End", "Pzm", "Nza", "BzA",
-            "Pza",       "Nzu",   "Uza", "Bzu",    "Pzu",   "Abz", "Ubz", "Erf"};
-  t.rechts = {false, false, false, false, false, false, true, true, true,
-              true,  true,  true,  true,  true,  true,  true,  false};
+  t.kopf = {"Row", "Workplace", "Order", "Pos", "Person", "Begin", "End", "Pzm", "Nza", "BzA",
+            "Pza", "Nzu",       "Uza",   "Bzu", "Pzu",    "Abz",   "Ubz", "Erf"};
+  t.rechts = {true, false, false, false, false, false, false, true, true, true,
+              true, true,  true,  true,  true,  true,  true,  false};
   int bewertet = 0;
   int offen = 0;
   for (const Zeile& z : rows) {
     if (z.Fehler == 0 && std::strcmp(z.Erf, "Nza_MPA") == 0) ++bewertet;
     if (z.Fehler == 0 && z.End <= 0) ++offen;
-    t.zeilen.push_back({Feld(z.Apl), Feld(z.Apk), Feld(z.App), Feld(z.Pnr), Zeitpunkt(z.Dtm), Ende(z),
-                        std::to_string(z.Pzm), Dauer(Sekunden(z.Nza)), Dauer(Sekunden(z.BzA)),
+    t.zeilen.push_back({std::to_string(t.zeilen.size() + 1), Feld(z.Apl), Feld(z.Apk), Feld(z.App), Feld(z.Pnr),
+                        Zeitpunkt(z.Dtm), Ende(z), std::to_string(z.Pzm), Dauer(Sekunden(z.Nza)), Dauer(Sekunden(z.BzA)),
                         Dauer(Sekunden(z.Pza)), Dauer(Sekunden(z.Nzu)), Dauer(Sekunden(z.Uza)),
                         Dauer(Sekunden(z.Bzu)), Dauer(Sekunden(z.Pzu)), Dauer(Sekunden(z.Abz)),
                         Dauer(Sekunden(z.Ubz)), ErfOderFehler(z)});

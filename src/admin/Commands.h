@@ -26,3 +26,7 @@ int Admin_Demo(int argc, char** argv);
 // report SERVICE [--workplace APL] [--person PNR]: what the batch left in the
 // database.
 int Admin_Report(int argc, char** argv);
+
+// explain SERVICE (--row N | --workplace .. --begin ..) [--svg FILE]: what the
+// batch would do with one work row, step by step, changing nothing.
+int Admin_Explain(int argc, char** argv);

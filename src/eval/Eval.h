@@ -16,6 +16,11 @@ int Nza_MPA(MelSatz mel);
 // ErrorCode the status.
 void Nza_Zeile_Melden(const char* funktion, const char* callee, const NzaSatz& nza, int status);
 
+// The evaluation of one closed work row: builds its timeline under the run
+// key, sweeps it into the row's time values, deletes it and sets NzaErf. The
+// row is not written back here.
+void Nza_Auswerten(const char* runKey, NzaSatz& nza, int& lfn);
+
 // Timeline builders. Each receives the run key that keys the timeline
 // ("Nza_MPA", run key), a copy of the work row and the driver's running
 // number, which it advances by one before every event it writes. A

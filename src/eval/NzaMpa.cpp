@@ -12,6 +12,19 @@
 #include "util/Text.h"
 #include "util/Zeit.h"
 
+void Nza_Auswerten(const char* runKey, NzaSatz& nza, int& lfn) {
+  Mlt_BeginnEnde(runKey, nza, lfn);
+  Mlt_Unterbr_Nza(runKey, nza, lfn);
+  if (nza.NzaPzm == 1) {
+    Mlt_ZeitDaten_PZM(runKey, nza);
+  } else {
+    Mlt_ZeitDaten_Bde(runKey, nza, lfn);
+  }
+  Mlt_Auswertung(runKey, nza);
+  Mlt_Loeschen(runKey);
+  Txt_Copy(nza.NzaErf, "Nza_MPA");
+}
+
 int Nza_MPA(MelSatz mel) {
   // Running number of the timeline events; it goes on across the rows of the
   // marker.
@@ -43,18 +56,7 @@ int Nza_MPA(MelSatz mel) {
       st = Nza_PKey_Read(nza);
       continue;
     }
-    if (nza.NzaEnd > 0) {
-      Mlt_BeginnEnde(runKey, nza, lfn);
-      Mlt_Unterbr_Nza(runKey, nza, lfn);
-      if (nza.NzaPzm == 1) {
-        Mlt_ZeitDaten_PZM(runKey, nza);
-      } else {
-        Mlt_ZeitDaten_Bde(runKey, nza, lfn);
-      }
-      Mlt_Auswertung(runKey, nza);
-      Mlt_Loeschen(runKey);
-      Txt_Copy(nza.NzaErf, "Nza_MPA");
-    }
+    if (nza.NzaEnd > 0) Nza_Auswerten(runKey, nza, lfn);
     const int stUpd = Nza_PKeyUpd(nza);
     if (stUpd != 0) Log_Fmsg("Nza_MPA_Arbeitszeit", "Nza_PKeyUpd", stUpd);
     st = Nza_PKey_Read(nza);

@@ -8,6 +8,7 @@
 
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
+#include "eval/Spur.h"
 #include "log/Log.h"
 #include "run/Nzp.h"
 #include "util/Text.h"
@@ -224,6 +225,7 @@ void Nza_SA_B_Upd(MltZustand z) {
 
   const int st = Nza_PKeyUpd(NzaSatzB);
   if (st != 0) Log_Fmsg("Nza_PKeyUpd(SA_B)", "Nza_PKeyUpd", st);
+  MltSpur_Anteil(NzaSatzB, st);
 }
 
 void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
@@ -240,7 +242,9 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
         st = Mlt_PKey_Read(mlt);
         continue;
       }
+      const MltZustand vor = z;
       const MltEreignis art = Mlt_Ereignis(z, mlt);
+      MltSpur_Schritt(vor, z, mlt, art);
       if (art == MLT_PU && Nzp5Aak) {
         Nza_SA_B_Readk(mlt);
       } else if (art == MLT_PW && Nzp5Aak) {
@@ -254,6 +258,7 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
     Mlt_PKey_Close();
   }
   NzaSatzBOffen = 0;
+  MltSpur_Ende(z);
 
   nza.NzaNza = Nza_Zeitwert(z.SumNza);
   nza.NzaBzA = Nza_Zeitwert(z.SumBzA);

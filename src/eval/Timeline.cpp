@@ -7,6 +7,7 @@
 #include "db/Dbstd.h"
 #include "db/engine/DbStatus.h"
 #include "eval/Eval.h"
+#include "eval/Spur.h"
 #include "log/Log.h"
 #include "util/Text.h"
 #include "util/Zeit.h"
@@ -34,11 +35,22 @@ struct MltLogText {
   const char* MessageBeg;
   const char* FunktionEnd;
   const char* MessageEnd;
+  int Herkunft;  // MltHerkunft of both events, for the trace
 };
+
+// The trace's words for the row an event pair comes from.
+void Mlt_ZeileDetail(char (&out)[160], const NzaSatz& nza, int herkunft) {
+  if (MltSpur_Aktiv == nullptr) return;
+  std::snprintf(out, sizeof out, "%s %s/%s %.8s %.6s - %.8s %.6s",
+                herkunft == MLT_HK_ZEILE ? "the work row" : "interruption row", nza.NzaBmk, nza.NzaEmk,
+                nza.NzaDtmDat, nza.NzaDtmUhr, nza.NzaEdtDat, nza.NzaEdtUhr);
+}
 
 // Writes the begin event (NzaBmk at NzaDtm) and the end event (NzaEmk at
 // NzaEdt) of a row; a failed insert is logged and the other still written.
 void Mlt_Zweiereignis(const char* runKey, const NzaSatz& nza, int& lfn, const MltLogText& txt) {
+  char detail[160] = "";
+  Mlt_ZeileDetail(detail, nza, txt.Herkunft);
   MltSatz mlt;
   Mlt_Kopf(mlt, runKey, lfn, nza);
   Txt_Copy(mlt.MltMdtDat, nza.NzaDtmDat);
@@ -46,6 +58,7 @@ void Mlt_Zweiereignis(const char* runKey, const NzaSatz& nza, int& lfn, const Ml
   Txt_Copy(mlt.MltObj, nza.NzaBmk);
   int st = Mlt_PKeyIns(mlt);
   if (st != 0) Log_Fmsg(txt.FunktionBeg, txt.MessageBeg, st);
+  MltSpur_Ereignis(mlt, txt.Herkunft, detail, st);
 
   Mlt_Kopf(mlt, runKey, lfn, nza);
   Txt_Copy(mlt.MltMdtDat, nza.NzaEdtDat);
@@ -53,6 +66,7 @@ void Mlt_Zweiereignis(const char* runKey, const NzaSatz& nza, int& lfn, const Ml
   Txt_Copy(mlt.MltObj, nza.NzaEmk);
   st = Mlt_PKeyIns(mlt);
   if (st != 0) Log_Fmsg(txt.FunktionEnd, txt.MessageEnd, st);
+  MltSpur_Ereignis(mlt, txt.Herkunft, detail, st);
 }
 
 bool Gleich(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
@@ -72,14 +86,21 @@ int Mlt_Pausenereignis(const char* runKey, const NzaSatz& nza, int& lfn, const E
   }
   Min_Uhrzeit(minute, mlt.MltMdtUhr);
   Txt_Copy(mlt.MltObj, obj);
-  return Mlt_PKeyIns(mlt);
+  const int st = Mlt_PKeyIns(mlt);
+  if (MltSpur_Aktiv != nullptr) {
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "shift model %s/%s, break plan %s: %02d:%02d-%02d:%02d", pms.EmoEmo,
+                  pms.EmoTtp, pms.PmsNum, pms.PmsBeg / 60, pms.PmsBeg % 60, pms.PmsEnd / 60, pms.PmsEnd % 60);
+    MltSpur_Ereignis(mlt, MLT_HK_SCHICHTPAUSE, detail, st);
+  }
+  return st;
 }
 
 }  // namespace
 
 void Mlt_BeginnEnde(const char* runKey, NzaSatz nza, int& lfn) {
   static const MltLogText txt = {"Mlt_BeginnEnde()", "Fehler Mlt_PKeyIns(1)", "Mlt_BeginnEnde()",
-                                 "Fehler Mlt_PKeyIns(2)"};
+                                 "Fehler Mlt_PKeyIns(2)", MLT_HK_ZEILE};
   Mlt_Zweiereignis(runKey, nza, lfn, txt);
 }
 
@@ -111,7 +132,7 @@ void Mlt_Unterbr_Nza(const char* runKey, NzaSatz nza, int& lfn) {
     } else if (Gleich(nza.NzaBmk, "PU") || Gleich(nza.NzaEmk, "PW") || Gleich(nza.NzaBmk, "UG") ||
         Gleich(nza.NzaEmk, "UW")) {
       static const MltLogText txt = {"Mlt_Unterbr_Nza(1)", "Fehler Mlt_PKeyIns", "Mlt_Unterbr_Nza(2)",
-                                     "Fehler Mlt_PKeyIns"};
+                                     "Fehler Mlt_PKeyIns", MLT_HK_UNTERBRECHUNG};
       Mlt_Zweiereignis(runKey, nza, lfn, txt);
     }
     st = Nza_Unterbr_Read(nza);

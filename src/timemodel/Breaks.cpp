@@ -1,9 +1,11 @@
 // Break events of one day under a personnel time model, and the removal of
 // repeated event codes from the timeline of the run key.
+#include <cstdio>
 #include <cstring>
 
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
+#include "eval/Spur.h"
 #include "log/Log.h"
 #include "timemodel/TimeModelDay.h"
 #include "util/Text.h"
@@ -23,7 +25,7 @@ struct Tagesgrenzen {
 };
 
 void Schreiben(MltSatz& mlt, const Tagesgrenzen& g, const char* code, int minuten, int& lfn,
-               const char* message) {
+               const char* message, const char* detail) {
   char uhr[7];
   Min_Uhrzeit(minuten, uhr);
   char zeitpunkt[15];
@@ -35,6 +37,7 @@ void Schreiben(MltSatz& mlt, const Tagesgrenzen& g, const char* code, int minute
   mlt.MltLfn = ++lfn;
   int st = Mlt_PKeyIns(mlt);
   if (st != 0) Log_Fmsg(FUNKTION, message, st);
+  MltSpur_Ereignis(mlt, MLT_HK_PAUSENMODELL, detail, st);
 }
 
 void Pausen_Schreiben(const char* runKey, const ZtgSatz& ztg, int& lfn) {
@@ -66,15 +69,22 @@ void Pausen_Schreiben(const char* runKey, const ZtgSatz& ztg, int& lfn) {
     Txt_Copy(gps.GpsDtm, ztg.ZtgVon);
     gps.GpsLfd = pse.PseLfd;
     const int stGps = Gps_PKeyReadk(gps);
-    if (stGps == 0) {
+    const bool eigen = stGps == 0;
+    if (eigen) {
       von = gps.GpsVon;
       bis = gps.GpsBis;
     } else if (stGps != DB_NOTFOUND) {
       // The person's own times of the break cannot be read: the model's stand.
       Log_Fmsg(FUNKTION, "Gps_PKeyReadk", stGps);
     }
-    Schreiben(mlt, g, "BP", von, lfn, "Mlt_PKeyIns(MSK_BP)");
-    Schreiben(mlt, g, "EP", bis, lfn, "Mlt_PKeyIns(MSK_EP)");
+    char detail[160] = "";
+    if (MltSpur_Aktiv != nullptr) {
+      std::snprintf(detail, sizeof detail, "break model %s entry %d%s: %02d:%02d-%02d:%02d (day %s)", ztg.AzvPsm,
+                    pse.PseLfd, eigen ? " (personal override)" : "", von / 60, von % 60, bis / 60, bis % 60,
+                    ztg.ZtgVon);
+    }
+    Schreiben(mlt, g, "BP", von, lfn, "Mlt_PKeyIns(MSK_BP)", detail);
+    Schreiben(mlt, g, "EP", bis, lfn, "Mlt_PKeyIns(MSK_EP)", detail);
     st = Pse_PKey_Read(pse);
   }
   Pse_PKey_Close();
@@ -101,10 +111,12 @@ void Wiederholungen_Loeschen(const char* runKey) {
         // The earlier "EP" goes; the one just read is now the one kept.
         int st = Mlt_PKeyDel(vorher);
         if (st != 0) Log_Fmsg(FUNKTION, "Mlt_PKeyDel", st);
+        MltSpur_Geloescht(vorher, st);
         vorher = mlt;
       } else {
         int st = Mlt_PKeyDel(mlt);
         if (st != 0) Log_Fmsg(FUNKTION, "Mlt_PKeyDel", st);
+        MltSpur_Geloescht(mlt, st);
       }
     } else {
       vorher = mlt;

@@ -1,10 +1,12 @@
 // Attendance events of one day under a personnel time model: the planned
 // working time when the day frame holds no bookings, otherwise the bookings
 // with their gaps as breaks.
+#include <cstdio>
 #include <cstring>
 
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
+#include "eval/Spur.h"
 #include "log/Log.h"
 #include "timemodel/TimeModelDay.h"
 #include "util/Text.h"
@@ -23,14 +25,26 @@ constexpr const char* FUNKTION = "Mlt_PA_Datem_PZM";
 // Numbered like every event of the day except the frame-end "GH".
 constexpr int LFN_GEHEN = 999;
 
+// `bup` is the booking the event comes from, null for the planned time.
 void Schreiben(MltSatz& mlt, const char* code, const char* dat, const char* uhr, int lfn,
-               const char* message) {
+               const char* message, const ZtgSatz& ztg, const BupSatz* bup) {
   Txt_Copy(mlt.MltObj, code);
   Txt_Copy(mlt.MltMdtDat, dat);
   Txt_Copy(mlt.MltMdtUhr, uhr);
   mlt.MltLfn = lfn;
   int st = Mlt_PKeyIns(mlt);
   if (st != 0) Log_Fmsg(FUNKTION, message, st);
+  if (MltSpur_Aktiv != nullptr) {
+    char detail[160];
+    if (bup == nullptr) {
+      std::snprintf(detail, sizeof detail, "working-time model %s of %s: planned %02d:%02d-%02d:%02d", ztg.ZtgAzt,
+                    ztg.ZtgVon, ztg.AzvNov / 60, ztg.AzvNov % 60, ztg.AzvNob / 60, ztg.AzvNob % 60);
+    } else {
+      std::snprintf(detail, sizeof detail, "booking %.8s %02d:%02d - %.8s %02d:%02d (day %s)", bup->BupVon,
+                    bup->BupTvo / 60, bup->BupTvo % 60, bup->BupBis, bup->BupTbi / 60, bup->BupTbi % 60, ztg.ZtgVon);
+    }
+    MltSpur_Ereignis(mlt, bup == nullptr ? MLT_HK_ARBEITSZEITMODELL : MLT_HK_BUCHUNG, detail, st);
+  }
 }
 
 // The next booking of the frame; a booking that cannot be read without loss
@@ -77,8 +91,8 @@ void Mlt_PA_Daten_PZM(const char* runKey, const ZtgSatz& ztg, int& lfn) {
   st = Bup_Naechste(bup);
   if (st != 0) {
     // No booking inside the frame: attendance is the planned working time.
-    Schreiben(mlt, "KM", solBeg.Dat, solBeg.Uhr, ++lfn, "Mlt_PKeyIns(AzvSolBeg)");
-    Schreiben(mlt, "GH", solEnd.Dat, solEnd.Uhr, ++lfn, "Mlt_PKeyIns(AzvSolEnd)");
+    Schreiben(mlt, "KM", solBeg.Dat, solBeg.Uhr, ++lfn, "Mlt_PKeyIns(AzvSolBeg)", ztg, nullptr);
+    Schreiben(mlt, "GH", solEnd.Dat, solEnd.Uhr, ++lfn, "Mlt_PKeyIns(AzvSolEnd)", ztg, nullptr);
   } else {
     bool beginn = false;  // a begin-side event is written: later begins end breaks
     bool ende = false;    // a "GH" is written on the end side
@@ -88,16 +102,16 @@ void Mlt_PA_Daten_PZM(const char* runKey, const ZtgSatz& ztg, int& lfn) {
       Min_Uhrzeit(bup.BupTvo, uhr);
       if (std::strcmp(bup.BupVon, solBeg.Dat) < 0) {
         if (!beginn) {
-          Schreiben(mlt, "KM", solBeg.Dat, solBeg.Uhr, ++lfn, "Mlt_PKeyIns(1)");
+          Schreiben(mlt, "KM", solBeg.Dat, solBeg.Uhr, ++lfn, "Mlt_PKeyIns(1)", ztg, &bup);
           beginn = true;
         }
       } else if (std::strcmp(bup.BupVon, solEnd.Dat) > 0) {
         if (!beginn) {
-          Schreiben(mlt, "KM", solEnd.Dat, solEnd.Uhr, ++lfn, "Mlt_PKeyIns(1)");
+          Schreiben(mlt, "KM", solEnd.Dat, solEnd.Uhr, ++lfn, "Mlt_PKeyIns(1)", ztg, &bup);
           beginn = true;
         }
       } else {
-        Schreiben(mlt, beginn ? "EP" : "KM", bup.BupVon, uhr, ++lfn, "Mlt_PKeyIns(1)");
+        Schreiben(mlt, beginn ? "EP" : "KM", bup.BupVon, uhr, ++lfn, "Mlt_PKeyIns(1)", ztg, &bup);
         beginn = true;
       }
 
@@ -105,19 +119,19 @@ void Mlt_PA_Daten_PZM(const char* runKey, const ZtgSatz& ztg, int& lfn) {
       Min_Uhrzeit(bup.BupTbi, uhr);
       if (std::strcmp(bup.BupBis, solEnd.Dat) > 0) {
         if (!ende) {
-          Schreiben(mlt, "GH", solEnd.Dat, solEnd.Uhr, LFN_GEHEN, "Mlt_PKeyIns(1)");
+          Schreiben(mlt, "GH", solEnd.Dat, solEnd.Uhr, LFN_GEHEN, "Mlt_PKeyIns(1)", ztg, &bup);
           ende = true;
         }
       } else if (std::strcmp(bup.BupBis, solBeg.Dat) < 0) {
         if (!ende) {
-          Schreiben(mlt, "GH", solBeg.Dat, solBeg.Uhr, LFN_GEHEN, "Mlt_PKeyIns(1)");
+          Schreiben(mlt, "GH", solBeg.Dat, solBeg.Uhr, LFN_GEHEN, "Mlt_PKeyIns(1)", ztg, &bup);
           ende = true;
         }
       } else if (std::strcmp(bup.BupBis, tag.TagBis) == 0 && std::strcmp(bup.BupEnd, tag.TagEnd) == 0) {
-        Schreiben(mlt, "GH", bup.BupBis, uhr, LFN_GEHEN, "Mlt_PKeyIns(1)");
+        Schreiben(mlt, "GH", bup.BupBis, uhr, LFN_GEHEN, "Mlt_PKeyIns(1)", ztg, &bup);
         ende = true;
       } else {
-        Schreiben(mlt, "BP", bup.BupBis, uhr, ++lfn, "Mlt_PKeyIns(1)");
+        Schreiben(mlt, "BP", bup.BupBis, uhr, ++lfn, "Mlt_PKeyIns(1)", ztg, &bup);
       }
 
       st = Bup_Naechste(bup);

@@ -7,6 +7,7 @@
 
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
+#include "eval/Spur.h"
 #include "log/Log.h"
 #include "run/Protokoll.h"
 #include "timemodel/TimeModelDay.h"
@@ -35,6 +36,7 @@ void Pzm_EreignisVorbereiten(MltSatz& mlt, const char* runKey, const ZtgSatz& zt
 
 int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
   int result = 1;
+  int art = MLT_TAG_MODELL;  // for the trace
   int st = Ztg_AzvTag_Open(ztg.ZtgPnr, ztg.ZtgVon);
   if (st == 0) {
     int stRead = Ztg_AzvTag_Read(ztg);
@@ -47,6 +49,7 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
       // A failed read is a database failure, not a finding about the person.
       Log_Fmsg("Azv_Tag_Ermitteln", "Ztg_AzvTag_Read", stRead);
       result = 0;
+      art = MLT_TAG_FEHLER;
     } else if (stRead != 0) {
       // No model valid on the day: record the finding, skip the day.
       ErrSatz err{};
@@ -55,6 +58,7 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
       err.ErrFnr = 7004;
       Write_Protokoll(err);
       result = 0;
+      art = MLT_TAG_OHNE_MODELL;
     }
     Ztg_AzvTag_Close();
   } else {
@@ -64,6 +68,7 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
     // message log and not into the run protocol.
     Log_Fmsg("Azv_Tag_Ermitteln", "Ztg_AzvTag_Open", st);
     result = 0;
+    art = MLT_TAG_FEHLER;
   }
 
   // Day-specific times replace the model's wherever a row exists.
@@ -79,6 +84,7 @@ int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
   } else if (stGaz != DB_NOTFOUND) {
     Log_Fmsg("Azv_Tag_Ermitteln", "Gaz_PKeyReadk", stGaz);
   }
+  MltSpur_Tag(ztg, art);
   return result;
 }
 

@@ -153,6 +153,24 @@ class DbDriver {
     if (message != nullptr) *message = "this driver cannot prepare without running";
     return -600;
   }
+
+  // A trial: everything the session writes from TrialBegin on is undone by
+  // TrialRollback and none of it is ever committed (welfrast-admin explain
+  // runs the batch's own steps this way). While a trial lasts:
+  //  - Commit keeps the work open and returns 0;
+  //  - cursors read as always, on the session's own connection and whole at
+  //    the open, so they see the trial's uncommitted writes of that moment;
+  //  - "savepoint X" and "rollback  to X" work as always, inside the trial;
+  //  - should the engine end the trial's transaction by itself, every further
+  //    statement and cursor open is refused (ORA_INTERNAL) instead of
+  //    running unguarded.
+  // TrialBegin needs a session without open work or open cursors. A driver
+  // that cannot hold a trial keeps the defaults: TrialBegin refuses with
+  // ORA_UNIMPLEMENTED and nothing changes.
+  virtual int TrialBegin() { return ORA_UNIMPLEMENTED; }
+  // Undoes every write since TrialBegin, closes the cursors and ends the
+  // trial. ORA_UNIMPLEMENTED without a trial.
+  virtual int TrialRollback() { return ORA_UNIMPLEMENTED; }
 };
 
 // Opens a driver for a service text (the NET8 setting):

@@ -31,6 +31,7 @@ constexpr int ORA_DATE_LITERAL = -1861;     // stored date does not match its fo
 constexpr int ORA_CHECK = -2290;            // check constraint violated
 constexpr int ORA_PARENT_KEY = -2291;       // foreign key: parent key not found
 constexpr int ORA_CHILD_FOUND = -2292;      // foreign key: child rows exist
+constexpr int ORA_UNIMPLEMENTED = -3001;    // unimplemented feature (a trial the driver cannot hold)
 constexpr int ORA_NOT_CONNECTED = -3114;    // not connected
 constexpr int ORA_IO = -1114;               // I/O error
 constexpr int ORA_CORRUPT = -1578;          // data block corrupted / not a database

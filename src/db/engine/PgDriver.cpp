@@ -320,6 +320,8 @@ class PgDriver : public DbDriver {
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
     if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    // A trial whose transaction is gone must not go on writing for good.
+    if (trial_ && main_.Tx() == PQTRANS_IDLE) return ORA_INTERNAL;
     PgStatement* p = nullptr;
     int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
@@ -362,6 +364,8 @@ class PgDriver : public DbDriver {
   int OpenCursor(int cursor, const char* sql, const DbIn* in, int nin) override {
     if (cursor < 0 || cursor >= CUR_COUNT) return ORA_INVALID_CURSOR;
     if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    // Nor read outside the trial's transaction once it is gone.
+    if (trial_ && main_.Tx() == PQTRANS_IDLE) return ORA_INTERNAL;
     Cursor& c = cursors_[cursor];
     if (c.open) Finish(c);
     PgStatement* p = nullptr;
@@ -421,6 +425,7 @@ class PgDriver : public DbDriver {
 
   int Commit() override {
     if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    if (trial_) return DB_OK;
     Sync();
     PGTransactionStatusType tx = main_.Tx();
     if (tx == PQTRANS_IDLE) return DB_OK;
@@ -481,6 +486,34 @@ class PgDriver : public DbDriver {
       while (!message->empty() && (message->back() == '\n' || message->back() == ' ')) message->pop_back();
     }
     return Repair(st);
+  }
+
+  // The trial is one transaction of the session's connection; the batch's
+  // savepoints nest inside it.
+  int TrialBegin() override {
+    if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    Sync();
+    if (trial_ || main_.Tx() != PQTRANS_IDLE) return ORA_INTERNAL;
+    for (const Cursor& c : cursors_) {
+      if (c.open) return ORA_INTERNAL;
+    }
+    int st = Cmd("BEGIN");
+    if (st != DB_OK) return st;
+    ClearTx();
+    trial_ = true;
+    return DB_OK;
+  }
+
+  int TrialRollback() override {
+    if (!trial_) return ORA_UNIMPLEMENTED;
+    for (Cursor& c : cursors_) {
+      if (c.open) Finish(c);
+    }
+    trial_ = false;
+    if (!main_.Alive()) return ORA_NOT_CONNECTED;
+    int st = main_.Tx() == PQTRANS_IDLE ? DB_OK : Cmd("ROLLBACK");
+    ClearTx();
+    return st;
   }
 
  private:
@@ -713,6 +746,7 @@ class PgDriver : public DbDriver {
   std::vector<std::string> sps_;  // the caller's savepoints of the open transaction, oldest first
   bool bareStart_ = false;        // the first of sps_ began the transaction
   bool justSaved_ = false;        // the last call set a savepoint
+  bool trial_ = false;            // between TrialBegin and TrialRollback
 };
 
 }  // namespace

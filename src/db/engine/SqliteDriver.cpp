@@ -464,6 +464,8 @@ class SqliteDriver : public DbDriver {
   }
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
+    // A trial whose transaction is gone must not go on writing for good.
+    if (trial_ && sqlite3_get_autocommit(db_)) return ORA_INTERNAL;
     Prepared* p = nullptr;
     int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
@@ -521,6 +523,8 @@ class SqliteDriver : public DbDriver {
   // goes on.
   int OpenCursor(int cursor, const char* sql, const DbIn* in, int nin) override {
     if (cursor < 0 || cursor >= CUR_COUNT) return ORA_INVALID_CURSOR;
+    // Nor read outside the trial's transaction once it is gone.
+    if (trial_ && sqlite3_get_autocommit(db_)) return ORA_INTERNAL;
     Cursor& c = cursors_[cursor];
     if (c.open) Finish(c);
     Prepared* p = nullptr;
@@ -607,6 +611,7 @@ class SqliteDriver : public DbDriver {
   }
 
   int Commit() override {
+    if (trial_) return DB_OK;
     if (sqlite3_get_autocommit(db_)) return DB_OK;
     if (trace_ != nullptr) Trace_Command(trace_, "COMMIT");
     return Run(commit_, "COMMIT");
@@ -642,6 +647,30 @@ class SqliteDriver : public DbDriver {
     st = Bind(*p, in, nin, nullptr);
     if (st != DB_OK && message != nullptr) *message = "the inputs do not match the text's bind names";
     return st;
+  }
+
+  // The trial is one transaction of the session's connection, begun by a
+  // savepoint of its own; the batch's savepoints nest inside it.
+  int TrialBegin() override {
+    if (trial_ || !sqlite3_get_autocommit(db_)) return ORA_INTERNAL;
+    for (const Cursor& c : cursors_) {
+      if (c.open) return ORA_INTERNAL;
+    }
+    int rc = sqlite3_exec(db_, "SAVEPOINT wf_trial", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return MapStatus(db_, rc);
+    trial_ = true;
+    return DB_OK;
+  }
+
+  int TrialRollback() override {
+    if (!trial_) return ORA_UNIMPLEMENTED;
+    for (Cursor& c : cursors_) {
+      if (c.open) Finish(c);
+    }
+    trial_ = false;
+    if (sqlite3_get_autocommit(db_)) return DB_OK;
+    int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? DB_OK : MapStatus(db_, rc);
   }
 
  private:
@@ -737,6 +766,7 @@ class SqliteDriver : public DbDriver {
   std::vector<DbVal> row_;
   std::vector<int> rowSt_;  // each column's conversion status
   RunLockHandle runLock_ = NO_RUN_LOCK;
+  bool trial_ = false;  // between TrialBegin and TrialRollback
 };
 
 }  // namespace
