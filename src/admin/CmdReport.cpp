@@ -314,6 +314,7 @@ struct Spalte {
 };
 
 const Spalte kZeilenSpalten[] = {
+    {"Row", "the work row's number in this report; welfrast-admin explain --row N explains it"},
     {"Workplace", "NzaApl, the workplace"},
     {"Order", "NzaApk, the order"},
     {"Pos", "NzaApp, the order position"},
