@@ -302,7 +302,11 @@ TEST_F(IniFile, OnlyARegularFileWithinTheBoundIsRead) {
   fs::current_path(work_);
   char l[INI_WERT_LEN], p[INI_WERT_LEN], s[INI_WERT_LEN];
   EXPECT_EQ(Ini_DbLogin(l, p, s), INI_OK);
-  fs::create_symlink("/dev/zero", root_ / "files" / "korvalis.ini");
+#ifdef _WIN32
+  fs::create_directory(root_ / "files" / "korvalis.ini");  // not a regular file
+#else
+  fs::create_symlink("/dev/zero", root_ / "files" / "korvalis.ini");  // never ends
+#endif
   EXPECT_EQ(Ini_DbLogin(l, p, s), INI_UNBRAUCHBAR);
   EXPECT_STREQ(l, "");
   fs::current_path(oldCwd_);
