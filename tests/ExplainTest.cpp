@@ -21,7 +21,10 @@ using Lines = std::vector<std::string>;
 Lines Split(const std::string& text) {
   Lines out;
   std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();  // Windows' text output
+    out.push_back(l);
+  }
   return out;
 }
 
