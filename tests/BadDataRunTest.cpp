@@ -276,7 +276,7 @@ class BadDataRun : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(BadDataRun, EachBadValueIsEvaluatedOrLoggedAndTheOtherRowsAreAsInACleanRun) {
-  const bool pg = GetParam() == "postgresql";
+  const bool pg = GetParam() == "postgresql" || GetParam() == "odbc-postgresql";  // dates stored as timestamps
   int checked = 0;
   for (const Fall& f : kFaelle) {
     if (pg && !f.pg) continue;
