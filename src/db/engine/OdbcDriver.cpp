@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 #include <sql.h>
+#include <sqlite3.h>
 #include <sqlext.h>
 
 #include <algorithm>
@@ -231,7 +232,20 @@ class OdbcDriver : public DbDriver {
     for (Cursor& c : cursors_) c.own.Drop();
     // An open transaction ends with the session, as on Oracle: rolled back.
     if (main_.connected && (inTx_ || dialect_ == OdbcDialect::Oracle)) SQLEndTran(SQL_HANDLE_DBC, main_.dbc, SQL_ROLLBACK);
+    // SQLite: the session's writes are folded into the database file and
+    // the WAL emptied, as the native driver leaves it; sqliteodbc's own
+    // connection cannot do it, so it is done once the session is closed.
+    std::string file;
+    if (main_.connected && dialect_ == OdbcDialect::Sqlite && DatabaseFile(&file) != DB_OK) file.clear();
     main_.Drop();
+    if (!file.empty()) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, SQLITE_BUSY_TIMEOUT_MS);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+      }
+      sqlite3_close(db);
+    }
     if (runLock_ != NO_RUN_LOCK) RunLockFile_Free(runLock_);
     SQLFreeHandle(SQL_HANDLE_ENV, env_);
     std::fill(base_.begin(), base_.end(), '\0');
