@@ -715,7 +715,10 @@ class OdbcDriver : public DbDriver {
       SQLCHAR name[128];
       if (!Ok(SQLDescribeCol(s.h, i, name, sizeof name, &nameLen, &type, &size, &scale, &nullable)))
         return StmtStatus(s, SqlKind::Select);
-      s.cols.push_back(KindOfSqlType(type));
+      // sqliteodbc reads a column by its declared type: a stored text that
+      // is no number would come back as 0 and a fraction would be cut, so
+      // its columns are read as the text SQLite gives and checked here.
+      s.cols.push_back(dialect_ == OdbcDialect::Sqlite ? ColKind::Text : KindOfSqlType(type));
     }
     s.described = true;
     return DB_OK;
