@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -276,10 +277,22 @@ class BadDataRun : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(BadDataRun, EachBadValueIsEvaluatedOrLoggedAndTheOtherRowsAreAsInACleanRun) {
-  const bool pg = GetParam() == "postgresql";
+  const bool pg = GetParam() == "postgresql" || GetParam() == "odbc-postgresql";  // dates stored as timestamps
   int checked = 0;
   for (const Fall& f : kFaelle) {
     if (pg && !f.pg) continue;
+    // sqliteodbc (a test vehicle) runs the translated texts, whose strftime
+    // makes a stored date that is no date NULL before the driver sees it,
+    // and ends a text at a zero byte: these faults cannot show there.
+    static const std::set<std::string> notOverSqliteOdbc = {
+        "BookingDateText", "CalendarDayText", "DtmEmpty", "DtmNoSuchDay", "DtmNumber",
+        "DtmOutOfRange", "DtmText", "EdtOutOfRange", "EdtText", "InterruptionDtmText",
+        "InterruptionEdtNoDay", "InterruptionEdtText", "MarkerMdtText", "PlanValidFromText", "TnrZeroByte"};
+    if (GetParam() == "odbc-sqlite" && notOverSqliteOdbc.count(f.name) != 0) {
+      std::printf("[ SKIPPED  ] case %s over sqliteodbc: a bad date is read as NULL, a text ends at a zero byte\n",
+                  f.name);
+      continue;
+    }
     SCOPED_TRACE(f.name);
     const Lauf& ref = Referenz(f.without);
     if (::testing::Test::IsSkipped()) return;

@@ -139,7 +139,9 @@ class CrashRun : public NzaRunTest {
 
   pid_t StartBatch() {
     return StartProgram(std::string(WELFRAST_BIN_DIR) + "/welfrast", {"RUN"}, tree_.work(),
-                        tree_.root() + "/batch.out", {"PGSERVICEFILE=" + tree_.serviceFile()});
+                        tree_.root() + "/batch.out",
+                        {"PGSERVICEFILE=" + tree_.serviceFile(), "ODBCINI=" + tree_.odbcIni(),
+                         "ODBCSYSINI=" + OdbcTestConfig::Get().dir()});
   }
 
   // Runs the batch once more at once and requires a clean outcome: the

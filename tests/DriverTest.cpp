@@ -399,21 +399,29 @@ TEST_P(DriverTest, RowFaultsPassTheRowAndTheCursorGoesOn) {
     const char* values;  // N, D, A, S
     int status;
     bool sqliteOnly;     // a value only an engine that stores any text holds
+    // Why sqliteodbc (a test vehicle) cannot show the fault: its strftime
+    // makes a bad date NULL before the driver sees it, its text reads end
+    // at a zero byte.
+    const char* notOverSqliteOdbc = nullptr;
   } cases[] = {
       {"r1", "100, '2004-10-26 08:00:00', 1.5, 'ok'", 0, false},
       {"r2", "101, '2004-10-26 08:00:00', 1.5, 'too long'", ORA_TRUNCATED, false},
       {"r3", "102, '2004-10-26 08:00:00', 1.5, 'ok'", 0, false},
-      {"r4", "103, '2004-13-01 08:00:00', 1.5, 'ok'", ORA_DATE_LITERAL, true},
-      {"r5", "104, 'abc', 1.5, 'ok'", ORA_DATE_LITERAL, true},
+      {"r4", "103, '2004-13-01 08:00:00', 1.5, 'ok'", ORA_DATE_LITERAL, true, "bad date read as NULL"},
+      {"r5", "104, 'abc', 1.5, 'ok'", ORA_DATE_LITERAL, true, "bad date read as NULL"},
       {"r6", "'x', '2004-10-26 08:00:00', 1.5, 'ok'", ORA_NUMBER, true},
       {"r7", "105, '2004-10-26 08:00:00', 'y', 'ok'", ORA_NUMBER, true},
       {"r8", "106.5, '2004-10-26 08:00:00', 1.5, 'ok'", ORA_TRUNCATED, true},
-      {"r9", "107, '2004-10-26 08:00:00', 1.5, 'o' || char(0) || 'k'", ORA_TRUNCATED, true},
+      {"r9", "107, '2004-10-26 08:00:00', 1.5, 'o' || char(0) || 'k'", ORA_TRUNCATED, true, "text cut at the zero byte"},
       {"s1", "108, '2004-10-26 08:00:00', 1.5, 'last'", 0, false},
   };
   std::vector<const Case*> used;
   for (const Case& c : cases) {
     if (c.sqliteOnly && engine_->IsPg()) continue;
+    if (c.notOverSqliteOdbc != nullptr && GetParam() == "odbc-sqlite") {
+      std::printf("[ SKIPPED  ] case %s over sqliteodbc: %s\n", c.k, c.notOverSqliteOdbc);
+      continue;
+    }
     engine_->Exec(std::string("insert into T (K, N, D, A, S) values ('") + c.k + "', " + c.values + ")");
     used.push_back(&c);
   }
@@ -466,6 +474,9 @@ TEST_P(DriverTest, RowFaultsPassTheRowAndTheCursorGoesOn) {
 // A single-row statement does not see them.
 TEST_P(DriverTest, BadDatesInAConditionAreReportedByTheCursor) {
   if (engine_->IsPg()) GTEST_SKIP() << "a date column of the server holds only dates";
+  if (GetParam() == "odbc-sqlite")
+    GTEST_SKIP() << "sqliteodbc (a test vehicle) runs the translated condition, whose strftime makes a bad date NULL: "
+                    "the rows it passes over cannot be told from rows that do not match";
   engine_->Exec(
       "insert into T (K, N, D) values ('r1', 1, '2004-10-26 08:00:00');"
       "insert into T (K, N, D) values ('r2', 2, '2004-10-26 25:00:00');"

@@ -4,6 +4,8 @@
 // for sqliteodbc into SQLite's own functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #include <set>
 #include <string>
@@ -175,6 +177,37 @@ TEST(SqlitePlain, ResultCodesMapToOracleNumbers) {
   EXPECT_EQ(SqlitePlain_MapStatus("HY000", 1, "no such table: Nope", SqlKind::Select), ORA_NO_TABLE);
   EXPECT_EQ(SqlitePlain_MapStatus("HY000", 1, "no such column: Nope", SqlKind::Select), ORA_INVALID_IDENT);
   EXPECT_EQ(SqlitePlain_MapStatus("HY000", 1, "near \"selec\": syntax error", SqlKind::Other), ORA_INVALID_SQL);
+}
+
+TEST(OdbcOracle, TheRunLockIsOneExclusiveNamedLockHeldAcrossCommits) {
+  const std::string t = ODBC_ORA_RUN_LOCK_SQL;
+  EXPECT_NE(t.find("DBMS_LOCK.ALLOCATE_UNIQUE('WELFRAST_RUN', h)"), std::string::npos) << t;
+  // Exclusive, a wait of 5 seconds, not released by a commit.
+  EXPECT_NE(t.find("DBMS_LOCK.REQUEST(h, DBMS_LOCK.X_MODE, 5, FALSE)"), std::string::npos) << t;
+  // One marker, the bound output of the result; no Oracle bind names.
+  EXPECT_EQ(std::count(t.begin(), t.end(), '?'), 1);
+  EXPECT_EQ(t.find(':'), t.find(":="));
+  EXPECT_EQ(t.find(':', t.find(":=") + 1), std::string::npos);
+  EXPECT_EQ(t.compare(0, 8, "DECLARE "), 0);
+  EXPECT_EQ(t.substr(t.size() - 5), " END;");
+}
+
+TEST(OdbcOracle, TheRunLockResultMapsToStatus) {
+  struct Case {
+    long result;
+    int status;
+  };
+  const Case cases[] = {
+      {0, DB_OK},                // granted
+      {4, DB_OK},                // this session holds it already
+      {1, ORA_RESOURCE_BUSY},    // another session held it through the wait
+      {2, ORA_INTERNAL},         // deadlock
+      {3, ORA_INTERNAL},         // parameter error
+      {5, ORA_INTERNAL},         // illegal handle
+      {-1, ORA_INTERNAL},
+      {6, ORA_INTERNAL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Odbc_OraRunLockStatus(c.result), c.status) << c.result;
 }
 
 }  // namespace

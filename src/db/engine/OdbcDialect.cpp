@@ -104,3 +104,9 @@ int Odbc_MapStatus(OdbcDialect dialect, const char* state, long native, const ch
   }
   return ORA_INTERNAL;
 }
+
+int Odbc_OraRunLockStatus(long result) {
+  if (result == 0 || result == 4) return DB_OK;
+  if (result == 1) return ORA_RESOURCE_BUSY;
+  return ORA_INTERNAL;
+}

@@ -40,3 +40,17 @@ int Odbc_MapStatus(OdbcDialect dialect, const char* state, long native, const ch
 // The markers of `shape` (a text with ":name" binds) as "?", each taking its
 // value from its own name; dateFormat stays empty for all of them.
 void Odbc_MarkBinds(const SqlShape& shape, OdbcStatement* out);
+
+// The run lock on Oracle (DbDriver::LockRun): an anonymous PL/SQL block that
+// allocates the lock handle of the name "WELFRAST_RUN" and requests it in
+// exclusive mode, waiting up to 5 seconds, held across commits until the
+// session ends. Its one marker is an output: DBMS_LOCK.REQUEST's result.
+// (ALLOCATE_UNIQUE commits: the lock is taken before the run's first write.)
+constexpr const char* ODBC_ORA_RUN_LOCK_SQL =
+    "DECLARE h VARCHAR2(128); BEGIN DBMS_LOCK.ALLOCATE_UNIQUE('WELFRAST_RUN', h); "
+    "? := DBMS_LOCK.REQUEST(h, DBMS_LOCK.X_MODE, 5, FALSE); END;";
+
+// The status of DBMS_LOCK.REQUEST's result: 0 (granted) and 4 (held by this
+// session already) DB_OK, 1 (timeout) ORA_RESOURCE_BUSY, 2 (deadlock), 3
+// (parameter error), 5 (illegal handle) and anything else ORA_INTERNAL.
+int Odbc_OraRunLockStatus(long result);

@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 #include <sql.h>
+#include <sqlite3.h>
 #include <sqlext.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@
 #include "db/engine/DbStatus.h"
 #include "db/engine/DbValue.h"
 #include "db/engine/OraDate.h"
+#include "db/engine/PgDriver.h"
+#include "db/engine/RunLockFile.h"
+#include "db/engine/SqliteDriver.h"
 
 namespace {
 
@@ -228,7 +232,21 @@ class OdbcDriver : public DbDriver {
     for (Cursor& c : cursors_) c.own.Drop();
     // An open transaction ends with the session, as on Oracle: rolled back.
     if (main_.connected && (inTx_ || dialect_ == OdbcDialect::Oracle)) SQLEndTran(SQL_HANDLE_DBC, main_.dbc, SQL_ROLLBACK);
+    // SQLite: the session's writes are folded into the database file and
+    // the WAL emptied, as the native driver leaves it; sqliteodbc's own
+    // connection cannot do it, so it is done once the session is closed.
+    std::string file;
+    if (main_.connected && dialect_ == OdbcDialect::Sqlite && DatabaseFile(&file) != DB_OK) file.clear();
     main_.Drop();
+    if (!file.empty()) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, SQLITE_BUSY_TIMEOUT_MS);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+      }
+      sqlite3_close(db);
+    }
+    if (runLock_ != NO_RUN_LOCK) RunLockFile_Free(runLock_);
     SQLFreeHandle(SQL_HANDLE_ENV, env_);
     std::fill(base_.begin(), base_.end(), '\0');
   }
@@ -352,13 +370,23 @@ class OdbcDriver : public DbDriver {
   int FetchCursor(int cursor, const DbOut* out, int nout) override {
     if (cursor < 0 || cursor >= CUR_COUNT || !cursors_[cursor].open) return ORA_INVALID_CURSOR;
     Cursor& c = cursors_[cursor];
-    if (c.status != DB_OK) return c.status;
+    if (c.status != DB_OK) {
+      // A failure of the cursor is returned once; then it is out of sequence.
+      const int st = c.status;
+      if (st != DB_NOTFOUND && st != ORA_FETCH_SEQUENCE) c.status = ORA_FETCH_SEQUENCE;
+      return st;
+    }
     if (!DbVal_ValidOutputs(out, nout) || c.stmt->cols.size() != static_cast<std::size_t>(nout)) return ORA_SELECT_LIST;
     int st = ConvertRow(*c.stmt, c.raw, out, nout);
-    if (st != DB_OK) return st;
-    StoreRow(out, nout);
+    if (st == DB_OK) {
+      StoreRow(out, nout);
+    } else {
+      // A row fault passes the row: what converted is written, the rest
+      // cleared, and the next fetch delivers the next row.
+      DbVal_StoreFaultRow(out, nout, row_.data(), rowSt_.data());
+    }
     Advance(c);
-    return DB_OK;
+    return st;
   }
 
   int CloseCursor(int cursor) override {
@@ -374,6 +402,41 @@ class OdbcDriver : public DbDriver {
     SetAutocommit(true);
     ClearTx();
     return st;
+  }
+
+  // The run lock, on the session's own connection (never opened again):
+  // PostgreSQL's advisory lock as the native driver takes it (bounded by
+  // the session's lock_timeout), SQLite's lock file beside the database
+  // file, Oracle's named lock of DBMS_LOCK.
+  int LockRun() override {
+    if (!main_.connected) return ORA_NOT_CONNECTED;
+    switch (dialect_) {
+      case OdbcDialect::Postgres: {
+        if (locked_) return DB_OK;
+        // Inside a transaction a refusal must not abort it.
+        if (inTx_) {
+          int st = Direct(main_, std::string("SAVEPOINT ") + STMT_SAVEPOINT);
+          if (st != DB_OK) return st;
+          st = Direct(main_, PG_RUN_LOCK_SQL);
+          if (st != DB_OK) Direct(main_, std::string("ROLLBACK TO SAVEPOINT ") + STMT_SAVEPOINT);
+          Direct(main_, std::string("RELEASE SAVEPOINT ") + STMT_SAVEPOINT);
+          locked_ = st == DB_OK;
+          return st;
+        }
+        const int st = Direct(main_, PG_RUN_LOCK_SQL);
+        locked_ = st == DB_OK;
+        return st;
+      }
+      case OdbcDialect::Sqlite: {
+        if (runLock_ != NO_RUN_LOCK) return DB_OK;
+        std::string file;
+        int st = DatabaseFile(&file);
+        if (st != DB_OK) return st;
+        return RunLockFile_Take(file + SQLITE_RUN_LOCK_SUFFIX, SQLITE_BUSY_TIMEOUT_MS, &runLock_);
+      }
+      case OdbcDialect::Oracle: break;
+    }
+    return OracleLockRun();
   }
 
   int Prepare(const char* sql, const DbIn* in, int nin, std::string* message) override {
@@ -431,6 +494,58 @@ class OdbcDriver : public DbDriver {
   }
 
  private:
+  // The file of the SQLite database of the session (PRAGMA database_list).
+  int DatabaseFile(std::string* file) {
+    SQLHSTMT h = nullptr;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, main_.dbc, &h))) return ORA_NO_MEMORY;
+    SQLCHAR text[] = "PRAGMA database_list";
+    int st = ORA_IO;
+    if (Ok(SQLExecDirect(h, text, SQL_NTS))) {
+      while (Ok(SQLFetch(h))) {
+        char name[64] = {0};
+        char path[4096] = {0};
+        SQLLEN nameInd = 0, pathInd = 0;
+        if (!Ok(SQLGetData(h, 2, SQL_C_CHAR, name, sizeof name, &nameInd))) break;
+        if (std::strcmp(name, "main") != 0) continue;
+        SQLRETURN rc = SQLGetData(h, 3, SQL_C_CHAR, path, sizeof path, &pathInd);
+        // A name cut off by the buffer is not taken for another one.
+        if (rc == SQL_SUCCESS && pathInd != SQL_NULL_DATA && path[0] != '\0') {
+          *file = path;
+          st = DB_OK;
+        }
+        break;
+      }
+    } else {
+      Diag d = GetDiag(SQL_HANDLE_STMT, h);
+      st = Odbc_MapStatus(dialect_, d.state.c_str(), d.native, d.message.c_str(), SqlKind::Other);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return st;
+  }
+
+  int OracleLockRun() {
+    SQLHSTMT h = nullptr;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, main_.dbc, &h))) return ORA_NO_MEMORY;
+    SQLINTEGER result = -1;
+    SQLLEN ind = 0;
+    std::string sql = ODBC_ORA_RUN_LOCK_SQL;
+    std::vector<SQLCHAR> text(sql.begin(), sql.end());
+    text.push_back(0);
+    int st = DB_OK;
+    SQLRETURN rc = SQLBindParameter(h, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &result, 0, &ind);
+    if (Ok(rc)) rc = SQLExecDirect(h, text.data(), SQL_NTS);
+    if (!Ok(rc)) {
+      Diag d = GetDiag(SQL_HANDLE_STMT, h);
+      st = d.state.empty() ? ORA_INTERNAL
+                           : Odbc_MapStatus(dialect_, d.state.c_str(), d.native, d.message.c_str(), SqlKind::Other);
+      if (st >= 0) st = ORA_INTERNAL;
+    } else {
+      st = ind == SQL_NULL_DATA ? ORA_INTERNAL : Odbc_OraRunLockStatus(result);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return st;
+  }
+
   struct Cursor {
     Conn own;                // the cursor's own connection (unused with session cursors)
     Conn* conn = nullptr;    // where it runs
@@ -600,7 +715,10 @@ class OdbcDriver : public DbDriver {
       SQLCHAR name[128];
       if (!Ok(SQLDescribeCol(s.h, i, name, sizeof name, &nameLen, &type, &size, &scale, &nullable)))
         return StmtStatus(s, SqlKind::Select);
-      s.cols.push_back(KindOfSqlType(type));
+      // sqliteodbc reads a column by its declared type: a stored text that
+      // is no number would come back as 0 and a fraction would be cut, so
+      // its columns are read as the text SQLite gives and checked here.
+      s.cols.push_back(dialect_ == OdbcDialect::Sqlite ? ColKind::Text : KindOfSqlType(type));
     }
     s.described = true;
     return DB_OK;
@@ -653,13 +771,20 @@ class OdbcDriver : public DbDriver {
     return DB_OK;
   }
 
+  // Converts every column of the row into its field and checks it there;
+  // rowSt_ keeps each column's status. Returns the first row fault, or 0.
   int ConvertRow(const Stmt& s, const std::vector<RawValue>& raw, const DbOut* out, int nout) {
-    if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(nout);
+    if (row_.size() < static_cast<std::size_t>(nout)) row_.resize(static_cast<std::size_t>(nout));
+    if (rowSt_.size() < static_cast<std::size_t>(nout)) rowSt_.resize(static_cast<std::size_t>(nout));
+    int first = DB_OK;
     for (int i = 0; i < nout; ++i) {
-      int st = Convert(raw[static_cast<std::size_t>(i)], s.cols[static_cast<std::size_t>(i)], out[i], &row_[i]);
-      if (st != DB_OK) return st;
+      const std::size_t k = static_cast<std::size_t>(i);
+      int st = Convert(raw[k], s.cols[k], out[i], &row_[k]);
+      if (st == DB_OK) st = DbVal_Fit(out[i], row_[k]);
+      rowSt_[k] = st;
+      if (first == DB_OK) first = st;
     }
-    return DB_OK;
+    return first;
   }
 
   void StoreRow(const DbOut* out, int nout) {
@@ -843,12 +968,15 @@ class OdbcDriver : public DbDriver {
   std::unordered_map<std::string, std::unique_ptr<OdbcStatement>> cache_;
   Cursor cursors_[CUR_COUNT];
   std::vector<DbVal> row_;
+  std::vector<int> rowSt_;
   std::vector<RawValue> raw_;
   std::vector<const DbIn*> byName_;
   std::vector<std::string> sps_;  // the caller's savepoints of the open transaction, oldest first
   bool inTx_ = false;             // PostgreSQL and SQLite: autocommit is off since a savepoint
   bool bareStart_ = false;        // the first of sps_ began the transaction
   bool justSaved_ = false;        // the last call set a savepoint
+  bool locked_ = false;           // PostgreSQL: the run lock is held
+  RunLockHandle runLock_ = NO_RUN_LOCK;  // SQLite: the run lock file's handle
 };
 
 }  // namespace

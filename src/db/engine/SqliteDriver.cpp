@@ -26,6 +26,7 @@
 #include "db/engine/DbValue.h"
 #include "db/engine/OraDate.h"
 #include "db/engine/RowStore.h"
+#include "db/engine/RunLockFile.h"
 #include "db/engine/SqlText.h"
 #include "db/engine/SqliteDialect.h"
 #include "util/Clock.h"
@@ -391,61 +392,6 @@ int OpenConnection(const char* path, int flags, sqlite3** out) {
   return DB_OK;
 }
 
-// ---------------------------------------------------------------------------
-// The run lock: an exclusive lock on a file of its own next to the database,
-// held by an open handle. The system frees it when the handle is closed or
-// the process ends, however it ends. SQLite's own locks on the database file
-// are left alone.
-
-using RunLockHandle = std::intptr_t;
-constexpr RunLockHandle NO_RUN_LOCK = -1;
-
-#ifdef _WIN32
-
-int TakeRunLock(const std::string& path, RunLockHandle* handle) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED ? ORA_PRIVILEGES : ORA_IO;
-  OVERLAPPED ov = {};
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
-    const DWORD err = GetLastError();
-    CloseHandle(h);
-    return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? ORA_RESOURCE_BUSY : ORA_IO;
-  }
-  *handle = reinterpret_cast<RunLockHandle>(h);
-  return DB_OK;
-}
-
-void FreeRunLock(RunLockHandle handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
-
-#else
-
-// flock locks belong to the open file, not to the process: a second driver
-// of the same process is refused as another process is.
-int TakeRunLock(const std::string& path, RunLockHandle* handle) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == EACCES || errno == EROFS || errno == EPERM ? ORA_PRIVILEGES : ORA_IO;
-  int r;
-  do {
-    r = flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    const int err = errno;
-    close(fd);
-    return err == EWOULDBLOCK ? ORA_RESOURCE_BUSY : ORA_IO;
-  }
-  *handle = fd;
-  return DB_OK;
-}
-
-void FreeRunLock(RunLockHandle handle) { close(static_cast<int>(handle)); }
-
-#endif
-
 class SqliteDriver : public DbDriver {
  public:
   explicit SqliteDriver(sqlite3* db) : db_(db), trace_(Trace_Open()) {}
@@ -459,7 +405,7 @@ class SqliteDriver : public DbDriver {
     // other programs keep the file open.
     sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
-    if (runLock_ != NO_RUN_LOCK) FreeRunLock(runLock_);
+    if (runLock_ != NO_RUN_LOCK) RunLockFile_Free(runLock_);
     Trace_Close(trace_);
   }
 
@@ -624,12 +570,7 @@ class SqliteDriver : public DbDriver {
     const char* file = sqlite3_db_filename(db_, "main");
     if (file == nullptr || *file == '\0') return ORA_IO;
     const std::string path = std::string(file) + SQLITE_RUN_LOCK_SUFFIX;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SQLITE_BUSY_TIMEOUT_MS);
-    for (;;) {
-      const int st = TakeRunLock(path, &runLock_);
-      if (st != ORA_RESOURCE_BUSY || std::chrono::steady_clock::now() >= deadline) return st;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return RunLockFile_Take(path, SQLITE_BUSY_TIMEOUT_MS, &runLock_);
   }
 
   int Prepare(const char* sql, const DbIn* in, int nin, std::string* message) override {
