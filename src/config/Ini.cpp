@@ -138,8 +138,12 @@ int Ini_Datei(const char* fileName, std::string& content) {
   // Windows has no FIFOs, and a pipe or device name never makes the open
   // wait; the type is checked on the file as opened.
   f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return INI_FEHLT;
   struct _stat64 st;
+  if (f == nullptr) {
+    // A folder cannot be opened as a file there: it is there, but no file.
+    if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) return INI_UNBRAUCHBAR;
+    return INI_FEHLT;
+  }
   if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
     std::fclose(f);
     return INI_UNBRAUCHBAR;
