@@ -15,48 +15,6 @@ namespace {
 constexpr const char* DATE_PARAM = "wf__date";
 
 
-bool IsIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-
-void SkipBlanks(const std::string& s, std::size_t& i) {
-  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-// When s is exactly one quoted literal, puts its content into *content.
-bool WholeLiteral(const std::string& s, std::string* content) {
-  if (s.size() < 2 || s.front() != '\'' || s.back() != '\'') return false;
-  content->clear();
-  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
-    if (s[i] == '\'') {
-      if (i + 2 < s.size() && s[i + 1] == '\'') {
-        *content += '\'';
-        ++i;
-        continue;
-      }
-      return false;  // the literal ends before the last quote
-    }
-    *content += s[i];
-  }
-  return true;
-}
-
-// When s is exactly one ":name", puts the name into *name.
-bool WholeBind(const std::string& s, std::string* name) {
-  if (s.size() < 2 || s[0] != ':') return false;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (!IsIdent(s[i])) return false;
-  }
-  *name = s.substr(1);
-  return true;
-}
-
 // Offset of the last comma of `inner` outside parentheses and literals.
 std::size_t LastTopComma(const std::string& inner) {
   std::size_t found = std::string::npos;
@@ -88,7 +46,7 @@ void RewriteDatePlusDays(std::string& t) {
   std::size_t at = Sql_FindWord(t, "TO_DATE", 0);
   while (at != std::string::npos) {
     std::size_t open = at + 7;
-    SkipBlanks(t, open);
+    Sql_SkipBlanks(t, open);
     if (open >= t.size() || t[open] != '(') {
       at = Sql_FindWord(t, "TO_DATE", at + 7);
       continue;
@@ -96,14 +54,14 @@ void RewriteDatePlusDays(std::string& t) {
     std::size_t close = Sql_MatchParen(t, open);
     if (close == std::string::npos) return;
     std::size_t k = close;
-    SkipBlanks(t, k);
+    Sql_SkipBlanks(t, k);
     if (k < t.size() && t[k] == '+') {
       std::size_t o = k + 1;
-      SkipBlanks(t, o);
+      Sql_SkipBlanks(t, o);
       std::size_t e = o;
       if (e < t.size() && t[e] == ':') {
         ++e;
-        while (e < t.size() && IsIdent(t[e])) ++e;
+        while (e < t.size() && Sql_IsIdent(t[e])) ++e;
         if (e == o + 1) e = o;
       } else {
         while (e < t.size() && (std::isdigit(static_cast<unsigned char>(t[e])) || t[e] == '.')) ++e;
@@ -131,7 +89,7 @@ void RewriteToDate(std::string& t, std::vector<DateParam>* dates, int* error) {
   std::size_t at = Sql_FindWord(t, "TO_DATE", 0);
   while (at != std::string::npos) {
     std::size_t open = at + 7;
-    SkipBlanks(t, open);
+    Sql_SkipBlanks(t, open);
     if (open >= t.size() || t[open] != '(') {
       at = Sql_FindWord(t, "TO_DATE", at + 7);
       continue;
@@ -144,13 +102,13 @@ void RewriteToDate(std::string& t, std::vector<DateParam>* dates, int* error) {
       at = Sql_FindWord(t, "TO_DATE", close);
       continue;
     }
-    std::string arg = Trim(inner.substr(0, comma));
-    std::string fmtText = Trim(inner.substr(comma + 1));
+    std::string arg = Sql_Trim(inner.substr(0, comma));
+    std::string fmtText = Sql_Trim(inner.substr(comma + 1));
     std::string fmt, name, lit, repl;
-    if (WholeLiteral(fmtText, &fmt) && WholeBind(arg, &name)) {
+    if (Sql_WholeLiteral(fmtText, &fmt) && Sql_WholeBind(arg, &name)) {
       repl = std::string(1, ':').append(DATE_PARAM).append(std::to_string(dates->size()));
       dates->push_back(DateParam{name, fmt});
-    } else if (WholeLiteral(fmtText, &fmt) && WholeLiteral(arg, &lit)) {
+    } else if (Sql_WholeLiteral(fmtText, &fmt) && Sql_WholeLiteral(arg, &lit)) {
       OraDateTime dt{};
       int rc = Ora_ToDate(lit.c_str(), fmt.c_str(), &dt);
       if (rc == 0) {

@@ -233,3 +233,41 @@ std::string Sql_NumberBinds(const SqlShape& shape, const char* prefix) {
   out.append(shape.text, last, std::string::npos);
   return out;
 }
+
+bool Sql_IsIdent(char c) { return IsIdent(c); }
+
+void Sql_SkipBlanks(const std::string& s, std::size_t& i) { SkipBlanks(s, i); }
+
+std::string Sql_Trim(const std::string& s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+bool Sql_WholeLiteral(const std::string& s, std::string* content) {
+  if (s.size() < 2 || s.front() != '\'' || s.back() != '\'') return false;
+  content->clear();
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    if (s[i] == '\'') {
+      if (i + 2 < s.size() && s[i + 1] == '\'') {
+        *content += '\'';
+        ++i;
+        continue;
+      }
+      return false;  // the literal ends before the last quote
+    }
+    *content += s[i];
+  }
+  return true;
+}
+
+bool Sql_WholeBind(const std::string& s, std::string* name) {
+  if (s.size() < 2 || s[0] != ':') return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (!IsIdent(s[i])) return false;
+  }
+  *name = s.substr(1);
+  return true;
+}

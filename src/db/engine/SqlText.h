@@ -48,3 +48,12 @@ void Sql_RewriteDatePlusDays(std::string& text, const char* fn);
 // Renumbers the bind names as the engine wants them: each occurrence of a
 // name becomes prefix + (index + 1), e.g. "$1" for PostgreSQL.
 std::string Sql_NumberBinds(const SqlShape& shape, const char* prefix);
+
+// Small pieces the dialect translations share.
+bool Sql_IsIdent(char c);                                  // letter, digit or '_'
+void Sql_SkipBlanks(const std::string& s, std::size_t& i); // moves i past white space
+std::string Sql_Trim(const std::string& s);                // without the white space around it
+// When s is exactly one quoted literal, puts its content into *content.
+bool Sql_WholeLiteral(const std::string& s, std::string* content);
+// When s is exactly one ":name", puts the name into *name.
+bool Sql_WholeBind(const std::string& s, std::string* name);

@@ -33,20 +33,6 @@ namespace {
 // The name a TO_DATE(:bN,...) parameter carries while the text is rewritten.
 constexpr const char* DATE_PARAM = "wf__date";
 
-bool IsIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-
-void SkipBlanks(const std::string& s, std::size_t& i) {
-  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
 // The arguments of the call whose '(' is at `open` and whose ')' ends before
 // `close`, split at the commas outside parentheses and literals.
 std::vector<std::string> Arguments(const std::string& t, std::size_t open, std::size_t close) {
@@ -69,39 +55,12 @@ std::vector<std::string> Arguments(const std::string& t, std::size_t open, std::
     if (c == '(') ++depth;
     if (c == ')') --depth;
     if (c == ',' && depth == 0) {
-      args.push_back(Trim(t.substr(from, i - from)));
+      args.push_back(Sql_Trim(t.substr(from, i - from)));
       from = i + 1;
     }
   }
-  args.push_back(Trim(t.substr(from, close - 1 - from)));
+  args.push_back(Sql_Trim(t.substr(from, close - 1 - from)));
   return args;
-}
-
-// The content of a text that is one quoted literal.
-bool Literal(const std::string& s, std::string* content) {
-  if (s.size() < 2 || s.front() != '\'' || s.back() != '\'') return false;
-  content->clear();
-  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
-    if (s[i] == '\'') {
-      if (i + 2 < s.size() && s[i + 1] == '\'') {
-        *content += '\'';
-        ++i;
-        continue;
-      }
-      return false;
-    }
-    *content += s[i];
-  }
-  return true;
-}
-
-bool BindName(const std::string& s, std::string* name) {
-  if (s.size() < 2 || s[0] != ':') return false;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (!IsIdent(s[i])) return false;
-  }
-  *name = s.substr(1);
-  return true;
 }
 
 bool SameNoCase(const char* a, const char* b, std::size_t n) {
@@ -149,7 +108,7 @@ bool RewriteCalls(std::string& t, const char* name, Fn fn) {
   std::size_t at = Sql_FindWord(t, name, 0);
   while (at != std::string::npos) {
     std::size_t open = at + std::strlen(name);
-    SkipBlanks(t, open);
+    Sql_SkipBlanks(t, open);
     if (open >= t.size() || t[open] != '(') {
       at = Sql_FindWord(t, name, at + 1);
       continue;
@@ -170,17 +129,17 @@ void RewriteDatePlusDays(std::string& t) {
   std::size_t at = Sql_FindWord(t, "TO_DATE", 0);
   while (at != std::string::npos) {
     std::size_t open = at + 7;
-    SkipBlanks(t, open);
+    Sql_SkipBlanks(t, open);
     std::size_t close = open < t.size() && t[open] == '(' ? Sql_MatchParen(t, open) : std::string::npos;
     if (close == std::string::npos) return;
     std::size_t k = close;
-    SkipBlanks(t, k);
+    Sql_SkipBlanks(t, k);
     if (k < t.size() && t[k] == '+') {
       std::size_t o = k + 1;
-      SkipBlanks(t, o);
+      Sql_SkipBlanks(t, o);
       std::size_t e = o;
       if (e < t.size() && t[e] == ':') ++e;
-      while (e < t.size() && (IsIdent(t[e]) || t[e] == '.')) ++e;
+      while (e < t.size() && (Sql_IsIdent(t[e]) || t[e] == '.')) ++e;
       if (e > o) {
         std::string repl = "datetime(" + t.substr(at, close - at) + ",(" + t.substr(o, e - o) + ")||' days')";
         t.replace(at, e - at, repl);
@@ -205,14 +164,14 @@ bool SqlitePlain_Translate(const char* sql, OdbcStatement* out) {
   int* error = &out->error;
   bool ok = RewriteCalls(t, "TO_DATE", [&](const std::vector<std::string>& a, std::string* repl) {
     std::string fmt, name, lit;
-    if (a.size() != 2 || !Literal(a[1], &fmt)) return false;
-    if (BindName(a[0], &name)) {
+    if (a.size() != 2 || !Sql_WholeLiteral(a[1], &fmt)) return false;
+    if (Sql_WholeBind(a[0], &name)) {
       *repl = std::string(1, ':').append(DATE_PARAM).append(std::to_string(dateSource.size()));
       dateSource.push_back(name);
       dateFormat.push_back(fmt);
       return true;
     }
-    if (!Literal(a[0], &lit)) return false;
+    if (!Sql_WholeLiteral(a[0], &lit)) return false;
     OraDateTime dt{};
     int rc = Ora_ToDate(lit.c_str(), fmt.c_str(), &dt);
     if (rc == 0) {
@@ -225,7 +184,7 @@ bool SqlitePlain_Translate(const char* sql, OdbcStatement* out) {
   });
   ok = ok && RewriteCalls(t, "TO_CHAR", [](const std::vector<std::string>& a, std::string* repl) {
     std::string fmt, pattern;
-    if (a.size() != 2 || !Literal(a[1], &fmt) || !StrftimeFormat(fmt, &pattern)) return false;
+    if (a.size() != 2 || !Sql_WholeLiteral(a[1], &fmt) || !StrftimeFormat(fmt, &pattern)) return false;
     *repl = std::string("strftime('").append(pattern).append("',").append(a[0]).append(1, ')');
     return true;
   });
