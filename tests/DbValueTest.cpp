@@ -117,7 +117,7 @@ TEST(DbValue, AFaultRowNamesWhatConvertedAndClearsTheRest) {
                        {DbType::Double, &amount, 0}};
   const DbVal v[4] = {{0, 0, "W1"}, {12, 0, ""}, {0, 0, "far too long"}, {0, 1.5, ""}};
   const int st[4] = {DB_OK, ORA_NUMBER, ORA_TRUNCATED, DB_OK};
-  DbVal_StoreFaultRow(out, 4, v, st);
+  DbVal_StoreFetched(out, 4, v, st);
   EXPECT_STREQ(apl, "W1");
   EXPECT_EQ(nr, 0);
   EXPECT_STREQ(tnr, "");

@@ -120,7 +120,7 @@ void DbVal_Store(const DbOut& o, const DbVal& v) {
   }
 }
 
-void DbVal_StoreFaultRow(const DbOut* out, int nout, const DbVal* v, const int* st) {
+void DbVal_StoreFetched(const DbOut* out, int nout, const DbVal* v, const int* st) {
   static const DbVal kLeer;
   for (int i = 0; i < nout; ++i) DbVal_Store(out[i], st[i] == DB_OK ? v[i] : kLeer);
 }

@@ -35,10 +35,10 @@ int DbVal_Fit(const DbOut& out, const DbVal& v);
 // Writes a converted and checked value into its field.
 void DbVal_Store(const DbOut& out, const DbVal& v);
 
-// Writes the row of a fetch that met a row fault: each field whose column
-// converted (st[i] == 0) receives it, each other field is cleared (empty
-// text, 0), so the caller can name the row it has to leave alone.
-void DbVal_StoreFaultRow(const DbOut* out, int nout, const DbVal* v, const int* st);
+// Writes a fetched row: each field whose column converted (st[i] == 0)
+// receives it, each other field is cleared (empty text, 0). A row with a row
+// fault is so still named, for the caller to leave it alone.
+void DbVal_StoreFetched(const DbOut* out, int nout, const DbVal* v, const int* st);
 
 // False when an output has no field or a text field has no room.
 bool DbVal_ValidOutputs(const DbOut* out, int nout);

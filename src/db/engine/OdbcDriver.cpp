@@ -378,13 +378,9 @@ class OdbcDriver : public DbDriver {
     }
     if (!DbVal_ValidOutputs(out, nout) || c.stmt->cols.size() != static_cast<std::size_t>(nout)) return ORA_SELECT_LIST;
     int st = ConvertRow(*c.stmt, c.raw, out, nout);
-    if (st == DB_OK) {
-      StoreRow(out, nout);
-    } else {
-      // A row fault passes the row: what converted is written, the rest
-      // cleared, and the next fetch delivers the next row.
-      DbVal_StoreFaultRow(out, nout, row_.data(), rowSt_.data());
-    }
+    // A row fault passes the row: what converted is written, the rest
+    // cleared, and the next fetch delivers the next row.
+    DbVal_StoreFetched(out, nout, row_.data(), rowSt_.data());
     Advance(c);
     return st;
   }

@@ -409,11 +409,7 @@ class PgDriver : public DbDriver {
     }
     // A row fault names the row and passes it: the next fetch delivers the
     // next row.
-    if (first == DB_OK) {
-      for (int i = 0; i < nout; ++i) DbVal_Store(out[i], row_[i]);
-    } else {
-      DbVal_StoreFaultRow(out, nout, row_.data(), rowSt_.data());
-    }
+    DbVal_StoreFetched(out, nout, row_.data(), rowSt_.data());
     return first;
   }
 

@@ -540,13 +540,9 @@ class SqliteDriver : public DbDriver {
       rowSt_[i] = Convert(c.rows.row[static_cast<std::size_t>(i)], out[i], &row_[i]);
       if (first == DB_OK) first = rowSt_[i];
     }
-    if (first == DB_OK) {
-      StoreRow(out, nout);
-    } else {
-      // A row fault: the row is named and passed; the next fetch delivers
-      // the next row.
-      DbVal_StoreFaultRow(out, nout, row_.data(), rowSt_.data());
-    }
+    // A row fault: the row is named and passed; the next fetch delivers the
+    // next row.
+    DbVal_StoreFetched(out, nout, row_.data(), rowSt_.data());
     return first;
   }
 
