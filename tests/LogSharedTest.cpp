@@ -44,22 +44,44 @@ TEST(LogShared, TwoWritersNeverMoveTheLogOverEachOthersBackup) {
   // Each writer passes the limit once: the log is moved aside once, by
   // whichever comes first, and the other one starts counting afresh.
   constexpr int kEach = 3500;
+  // The writers keep pace with each other (within kStep entries): a writer
+  // held back long enough would write its own 3001 entries into the new
+  // file and rightly move that aside too, over the first backup, since the
+  // log keeps one backup only.
+  constexpr int kStep = 50;
+  int toWriter[2][2];
+  ASSERT_EQ(pipe(toWriter[0]), 0);
+  ASSERT_EQ(pipe(toWriter[1]), 0);
   std::vector<pid_t> writers;
-  for (const char* name : {"A", "B"}) {
+  const char* names[] = {"A", "B"};
+  for (int k = 0; k < 2; ++k) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
+      // Each keeps the read end of its own pipe and the write end of the
+      // other's, so that a writer that dies ends the other one's wait.
+      const int other = 1 - k;
+      close(toWriter[k][1]);
+      close(toWriter[other][0]);
       Log_Init(7, log.c_str());
       // Entries come now and then, as a run's failures do: the file is
       // mostly free, so neither writer waits out its bound and drops one.
       for (int i = 1; i <= kEach; ++i) {
-        Log_Fmsg(name, "M", i);
+        Log_Fmsg(names[k], "M", i);
         usleep(300);
+        if (i % kStep == 0) {
+          char c = 0;
+          if (write(toWriter[other][1], &c, 1) != 1 || read(toWriter[k][0], &c, 1) != 1) _exit(2);
+        }
       }
       _exit(0);
     }
     ASSERT_GT(pid, 0);
     writers.push_back(pid);
+  }
+  for (auto& p : toWriter) {
+    close(p[0]);
+    close(p[1]);
   }
   for (pid_t pid : writers) {
     int status = 0;
