@@ -28,11 +28,14 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,6 +45,9 @@
 #include "db/engine/DbStatus.h"
 #include "db/engine/PgDriver.h"
 #include "db/engine/SqliteDriver.h"
+#ifndef WELFRAST_LIBPQ
+#include "OdbcOther.h"
+#endif
 
 // This process's id (names of per-test server objects).
 inline std::string TestProcessId() {
@@ -55,6 +61,19 @@ inline std::string TestProcessId() {
 inline std::string EnvText(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr ? v : "";
+}
+
+// Under Wine the host's file system is drive Z:. A host path as a Windows
+// program opens it, and a Windows path as the host's programs (the ODBC
+// drivers) name it.
+inline std::string WinePath(const std::string& host) { return host.empty() || host[0] != '/' ? host : "Z:" + host; }
+inline std::string HostPath(const std::string& path) {
+  std::string p = path;
+  if (p.size() >= 2 && (p[0] == 'Z' || p[0] == 'z') && p[1] == ':') p.erase(0, 2);
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  return p;
 }
 
 // Skips (or, under CI, fails) a test whose engine cannot be had.
@@ -107,6 +126,14 @@ class TestEngine {
 // naming the two drivers and an odbc.ini that every test adds its data
 // sources to; ODBCSYSINI and ODBCINI point the driver manager (of this
 // process and of the programs it starts) at them.
+//
+// Under Wine (the Windows build's tests) the driver manager is the host's
+// unixODBC behind Wine's odbc32: it reads ODBCSYSINI and ODBCINI of the
+// host's environment as Wine was started with them, and a Windows process
+// cannot change them for itself or its children. There scripts/test-windows
+// writes the odbcinst.ini of the PostgreSQL driver and sets both; all test
+// processes add their data sources to that one odbc.ini, each under a name of
+// its own, one writer at a time.
 class OdbcTestConfig {
  public:
   static OdbcTestConfig& Get() {
@@ -116,61 +143,131 @@ class OdbcTestConfig {
   // False with the reason when the driver of `engine` ("odbc-postgresql" or
   // "odbc-sqlite") is not installed.
   bool Has(const std::string& engine, std::string* why) const {
+#ifdef _WIN32
+    if (engine == "odbc-postgresql" && !sysDir_.empty() &&
+        ReadText(WinePath(sysDir_) + "/odbcinst.ini").find("[WelfrastPostgreSQL]") != std::string::npos)
+      return true;
+    *why = "no ODBC driver of " + engine +
+           " for the Windows tests (scripts/test-windows sets ODBCSYSINI and ODBCINI under Wine)";
+    return false;
+#else
     const std::string& lib = engine == "odbc-postgresql" ? pgLib_ : sqliteLib_;
     if (!lib.empty() && std::ifstream(lib, std::ios::binary).good()) return true;
     *why = "the ODBC driver of " + engine + " is not installed (scripts/install-deps installs it)";
     return false;
+#endif
   }
   // Adds a data source: `keys` are its "Key=value" lines besides the driver.
   std::string AddDsn(const std::string& engine, const std::vector<std::string>& keys) {
     std::lock_guard<std::mutex> lock(mutex_);
+#ifdef _WIN32
+    std::string name = UniqueDsnName("");
+#else
     std::string name = "wf" + TestProcessId() + "_" + std::to_string(++count_);
-    std::ofstream f(odbcIni(), std::ios::app);
-    f << "[" << name << "]\nDriver=" << (engine == "odbc-postgresql" ? "WelfrastPostgreSQL" : "WelfrastSQLite") << "\n";
-    for (const std::string& k : keys) f << k << "\n";
+#endif
+    Append({{name, keys}}, engine);
     return name;
   }
   // Writes an odbc.ini of its own at `path` (an installation's), driver by
-  // driver name as in AddDsn.
-  static void WriteIni(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& dsns,
-                       const std::string& engine) {
+  // driver name as in AddDsn. Under Wine there is only the one odbc.ini: the
+  // data sources go there, and `path` is left alone.
+  void WriteIni(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& dsns,
+                const std::string& engine) {
+#ifdef _WIN32
+    (void)path;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Append(dsns, engine);
+#else
     std::ofstream f(path, std::ios::binary);
-    for (const auto& d : dsns) {
-      f << "[" << d.first << "]\nDriver=" << (engine == "odbc-postgresql" ? "WelfrastPostgreSQL" : "WelfrastSQLite")
-        << "\n";
-      for (const std::string& k : d.second) f << k << "\n";
-    }
+    f << Sections(dsns, engine);
+#endif
   }
-  const std::string& dir() const { return dir_.path(); }
-  std::string odbcIni() const { return dir_.path() + "/odbc.ini"; }
+  // A name no other data source of the run has: `base` with its first
+  // characters replaced by a random mark (or the mark before it when it is
+  // short), so that it stays within the 32 characters of a data source name
+  // when `base` does.
+  static std::string UniqueDsnName(const std::string& base) {
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device rd;
+    std::string mark = "w";
+    for (int i = 0; i < 8; ++i) mark += digits[rd() % 36];
+    if (base.size() >= 2 * mark.size()) return mark + base.substr(mark.size());
+    return mark + base;
+  }
+  // The folder and odbc.ini as the driver manager names them (host paths
+  // under Wine), for the environment of the programs the tests start.
+  const std::string& dir() const { return sysDir_; }
+  const std::string& odbcIni() const { return ini_; }
 
  private:
   OdbcTestConfig() {
+#ifdef _WIN32
+    sysDir_ = EnvText("ODBCSYSINI");
+    ini_ = EnvText("ODBCINI");
+#else
 #ifdef WELFRAST_PSQLODBC
     pgLib_ = WELFRAST_PSQLODBC;
 #endif
 #ifdef WELFRAST_SQLITEODBC
     sqliteLib_ = WELFRAST_SQLITEODBC;
 #endif
+    sysDir_ = dir_.path();
+    ini_ = dir_.path() + "/odbc.ini";
     std::ofstream inst(dir_.path() + "/odbcinst.ini", std::ios::binary);
     // The drivers stay loaded until the end of the process, so that what
     // they leave allocated is attributed to them (tests/lsan.supp).
     inst << "[WelfrastPostgreSQL]\nDriver=" << pgLib_ << "\nDontDLClose=1\n\n[WelfrastSQLite]\nDriver=" << sqliteLib_
          << "\nDontDLClose=1\n";
     inst.close();
-    std::ofstream(odbcIni(), std::ios::binary).close();
-#ifdef _WIN32
-    _putenv_s("ODBCSYSINI", dir_.path().c_str());
-    _putenv_s("ODBCINI", odbcIni().c_str());
-#else
-    setenv("ODBCSYSINI", dir_.path().c_str(), 1);
-    setenv("ODBCINI", odbcIni().c_str(), 1);
+    std::ofstream(ini_, std::ios::binary).close();
+    setenv("ODBCSYSINI", sysDir_.c_str(), 1);
+    setenv("ODBCINI", ini_.c_str(), 1);
 #endif
+  }
+
+  static std::string Sections(const std::vector<std::pair<std::string, std::vector<std::string>>>& dsns,
+                              const std::string& engine) {
+    std::string text;
+    for (const auto& d : dsns) {
+      text += "[" + d.first + "]\nDriver=" + (engine == "odbc-postgresql" ? "WelfrastPostgreSQL" : "WelfrastSQLite") +
+              "\n";
+      for (const std::string& k : d.second) text += k + "\n";
+    }
+    return text;
+  }
+
+#ifdef _WIN32
+  // The sections added to the run's odbc.ini, the file held by this process
+  // alone meanwhile (other test processes wait their turn).
+  void Append(const std::vector<std::pair<std::string, std::vector<std::string>>>& dsns, const std::string& engine) {
+    const std::string text = Sections(dsns, engine);
+    HANDLE f = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      f = CreateFileA(WinePath(ini_).c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (f != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+      Sleep(10);
+    }
+    DWORD written = 0;
+    bool ok = f != INVALID_HANDLE_VALUE &&
+              WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    EXPECT_TRUE(ok) << "cannot add data sources to " << ini_;
+  }
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+#else
+  void Append(const std::vector<std::pair<std::string, std::vector<std::string>>>& dsns, const std::string& engine) {
+    std::ofstream f(ini_, std::ios::app);
+    f << Sections(dsns, engine);
   }
   TempDir dir_;
   std::string pgLib_, sqliteLib_;
-  std::mutex mutex_;
   int count_ = 0;
+#endif
+  std::string sysDir_, ini_;
+  std::mutex mutex_;
 };
 
 class SqliteEngine : public TestEngine {
@@ -453,48 +550,179 @@ class OdbcSqliteEngine : public SqliteEngine {
  private:
   std::string dsn_;
 };
-#else  // a build without libpq (Windows): no PostgreSQL engine for the tests
+#else  // a build without libpq (Windows): the test server through ODBC
 
-inline std::vector<std::string> PgOdbcKeys(const std::string&, const std::string& database) {
-  return {"Database=" + database};
+// The "Servername=", "Port=" and "Database=" lines of a psqlODBC data source
+// for a libpq URI ("postgresql://[user@]host[:port][/db][?host=...&port=...]",
+// as scripts/pg-test-server prints it).
+inline std::vector<std::string> PgOdbcKeys(const std::string& uri, const std::string& database) {
+  auto decode = [](const std::string& v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (v[i] == '%' && i + 2 < v.size() && std::isxdigit(static_cast<unsigned char>(v[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(v[i + 2]))) {
+        out += static_cast<char>(std::strtol(v.substr(i + 1, 2).c_str(), nullptr, 16));
+        i += 2;
+      } else {
+        out += v[i];
+      }
+    }
+    return out;
+  };
+  std::string host, port;
+  std::size_t scheme = uri.find("://");
+  if (scheme != std::string::npos) {
+    std::size_t a = scheme + 3;
+    std::size_t e = uri.find_first_of("/?", a);
+    std::string authority = uri.substr(a, e == std::string::npos ? std::string::npos : e - a);
+    std::size_t at = authority.rfind('@');
+    if (at != std::string::npos) authority.erase(0, at + 1);
+    std::size_t colon = authority.rfind(':');
+    if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
+      port = authority.substr(colon + 1);
+      authority.erase(colon);
+    }
+    host = decode(authority);
+    std::size_t q = uri.find('?', a);
+    while (q != std::string::npos) {
+      std::size_t next = uri.find('&', q + 1);
+      std::string pair = uri.substr(q + 1, next == std::string::npos ? std::string::npos : next - q - 1);
+      std::size_t eq = pair.find('=');
+      if (eq != std::string::npos) {
+        if (pair.compare(0, eq, "host") == 0) host = decode(pair.substr(eq + 1));
+        if (pair.compare(0, eq, "port") == 0) port = decode(pair.substr(eq + 1));
+      }
+      q = next;
+    }
+  }
+  std::vector<std::string> keys;
+  if (!host.empty()) keys.push_back("Servername=" + host);
+  if (!port.empty()) keys.push_back("Port=" + port);
+  keys.push_back("Database=" + database);
+  return keys;
 }
 
+// The database of the URI (its path), "postgres" without one.
+inline std::string PgUriDatabase(const std::string& uri) {
+  std::size_t scheme = uri.find("://");
+  if (scheme == std::string::npos) return "postgres";
+  std::size_t path = uri.find('/', scheme + 3);
+  std::size_t query = uri.find('?', scheme + 3);
+  if (path == std::string::npos || (query != std::string::npos && path > query)) return "postgres";
+  std::string db = uri.substr(path + 1, query == std::string::npos ? std::string::npos : query - path - 1);
+  return db.empty() ? "postgres" : db;
+}
+
+// A database of its own on the test server, and the other program's
+// connection to it, both through psqlODBC. It has no session driver of its
+// own: OdbcPgEngine opens the sessions through a data source.
 class PgEngine : public TestEngine {
  public:
+  ~PgEngine() override {
+    other_.reset();
+    if (admin_ != nullptr) {
+      std::string error;
+      if (!db_.empty()) admin_->TryExec("DROP DATABASE IF EXISTS " + db_ + " WITH (FORCE)", &error);
+    }
+  }
   const char* Name() const override { return "postgresql"; }
   bool IsPg() const override { return true; }
   bool Create(std::string* why) override {
-    *why = "this build has no PostgreSQL driver";
-    return false;
+    base_ = EnvText("WELFRAST_PG_URI");
+    if (base_.empty()) {
+      *why = "WELFRAST_PG_URI is not set (scripts/test-windows starts a PostgreSQL test server)";
+      return false;
+    }
+    if (!OdbcTestConfig::Get().Has("odbc-postgresql", why)) return false;
+    admin_ = std::make_unique<OdbcOther>();
+    if (!admin_->Connect(ConnectString(PgUriDatabase(base_)), why)) return false;
+    static int counter = 0;
+    db_ = "wf_test_" + TestProcessId() + "_" + std::to_string(++counter);
+    std::string error;
+    if (!admin_->TryExec("CREATE DATABASE " + db_, &error)) {
+      *why = "cannot create a test database: " + error;
+      db_.clear();
+      return false;
+    }
+    other_ = std::make_unique<OdbcOther>();
+    if (!other_->Connect(ConnectString(db_), why)) return false;
+    other_->TryExec("SET lock_timeout = '20s'; SET search_path = \"$user\", public, kzsystem", &error);
+    return true;
   }
   DbDriver* Open(int* status) override {
     *status = ORA_CANT_RESOLVE;
     return nullptr;
   }
-  bool TryExec(const std::string&, std::string* error) override {
-    if (error != nullptr) *error = "no PostgreSQL";
-    return false;
+  bool TryExec(const std::string& sql, std::string* error) override {
+    std::string e;
+    bool ok = other_ != nullptr && other_->TryExec(sql, &e);
+    if (error != nullptr) *error = other_ != nullptr ? e : "not connected";
+    return ok;
   }
-  bool TryExecArgs(const std::string&, const std::vector<SqlArg>&, std::string* error) override {
-    return TryExec("", error);
+  bool TryExecArgs(const std::string& sql, const std::vector<SqlArg>& args, std::string* error) override {
+    std::string e;
+    bool ok = other_ != nullptr && other_->TryExecArgs(sql, args, &e);
+    if (error != nullptr) *error = other_ != nullptr ? e : "not connected";
+    return ok;
   }
-  std::string Value(const std::string&) override { return "<none>"; }
-  SqlRows Rows(const std::string&) override { return {}; }
-  bool NoOpenTransaction() override { return true; }
-  int LockTimeoutMs() const override { return 0; }
-  const std::string& uri() const { return none_; }
-  const std::string& database() const { return none_; }
+  std::string Value(const std::string& sql) override {
+    SqlRows rows;
+    std::string error;
+    if (other_ == nullptr || !other_->TryRows(sql, &rows, &error)) return "<error: " + error + ">";
+    return rows.empty() || rows[0].empty() ? "<none>" : rows[0][0];
+  }
+  SqlRows Rows(const std::string& sql) override {
+    SqlRows rows;
+    std::string error;
+    if (other_ == nullptr || !other_->TryRows(sql, &rows, &error)) ADD_FAILURE() << sql << ": " << error;
+    return rows;
+  }
+  bool NoOpenTransaction() override {
+    return Value("select count(*) from pg_stat_activity where datname=current_database() and "
+                 "pid<>pg_backend_pid() and state like 'idle in transaction%'") == "0";
+  }
+  int LockTimeoutMs() const override { return PG_LOCK_TIMEOUT_MS; }
+
+  const std::string& uri() const { return base_; }
+  const std::string& database() const { return db_; }
 
  private:
-  std::string none_;
+  std::string ConnectString(const std::string& database) const {
+    std::string s = "DRIVER={WelfrastPostgreSQL};";
+    for (const std::string& k : PgOdbcKeys(base_, database)) s += k + ";";
+    s += "UID=" + EnvText("WELFRAST_PG_USER") + ";PWD=" + EnvText("WELFRAST_PG_PASSWORD") + ";";
+    return s;
+  }
+
+  std::string base_, db_;
+  std::unique_ptr<OdbcOther> admin_;
+  std::unique_ptr<OdbcOther> other_;
+};
+
+// The PostgreSQL test database through psqlODBC.
+class OdbcPgEngine : public PgEngine {
+ public:
+  const char* Name() const override { return "odbc-postgresql"; }
+  bool Create(std::string* why) override {
+    if (!PgEngine::Create(why)) return false;
+    dsn_ = OdbcTestConfig::Get().AddDsn(Name(), PgOdbcKeys(uri(), database()));
+    return true;
+  }
+  DbDriver* Open(int* status) override {
+    return Db_OpenDriver(("odbc:" + dsn_).c_str(), EnvText("WELFRAST_PG_USER").c_str(),
+                         EnvText("WELFRAST_PG_PASSWORD").c_str(), status);
+  }
+
+ private:
+  std::string dsn_;
 };
 
 #endif
 
 inline std::unique_ptr<TestEngine> MakeEngine(const std::string& name) {
   if (name == "postgresql") return std::make_unique<PgEngine>();
-#ifdef WELFRAST_LIBPQ
   if (name == "odbc-postgresql") return std::make_unique<OdbcPgEngine>();
+#ifdef WELFRAST_LIBPQ
   if (name == "odbc-sqlite") return std::make_unique<OdbcSqliteEngine>();
 #endif
   return std::make_unique<SqliteEngine>();
@@ -543,13 +771,15 @@ inline std::string EngineName(const ::testing::TestParamInfo<std::string>& info)
 
 // The engines a suite runs on:
 //   INSTANTIATE_TEST_SUITE_P(Engines, Suite, AllEngines(), EngineName);
-// A build without libpq (Windows) has no "/postgresql" and no ODBC instances
-// at all (they are left out, not skipped).
+// A build without libpq (Windows) has no "/postgresql" instances, and of the
+// ODBC engines only "/odbc_postgresql": under Wine the drivers are the
+// host's, and a SQLite file shared between the host's sqliteodbc and the
+// Windows SQLite would have two kinds of file locks on it.
 #ifdef WELFRAST_LIBPQ
 inline auto AllEngines() {
   return ::testing::Values(std::string("sqlite"), std::string("postgresql"), std::string("odbc-postgresql"),
                            std::string("odbc-sqlite"));
 }
 #else
-inline auto AllEngines() { return ::testing::Values(std::string("sqlite")); }
+inline auto AllEngines() { return ::testing::Values(std::string("sqlite"), std::string("odbc-postgresql")); }
 #endif

@@ -88,7 +88,7 @@ class RunTree {
   const std::string& work() const { return work_; }
   const std::string& db() const { return db_; }  // the SQLite file
   std::string service() const {
-    if (odbc_) return "odbc:welfrast";
+    if (odbc_) return "odbc:" + Dsn("welfrast");
     return pg_ ? std::string("pgservice:welfrast") : "sqlite:" + db_;
   }
   std::string logPath() const { return work_ + "/Msg/Welfrast.Txt"; }
@@ -98,7 +98,7 @@ class RunTree {
   // A service naming a database that does not exist, and whether a
   // database has been made of it since (an empty SQLite file holds none).
   std::string MissingService() const {
-    if (odbc_) return "odbc:nowhere";
+    if (odbc_) return "odbc:" + Dsn("nowhere");
     return pg_ ? std::string("pgservice:nowhere") : "sqlite:" + root_ + "/nowhere.db";
   }
   bool MissingDatabaseCreated() {
@@ -117,7 +117,7 @@ class RunTree {
     }
     if (odbc_) {
       WriteOdbcIni();
-      return "odbc:" + name;
+      return "odbc:" + Dsn(name);
     }
     return "pgservice:" + name;
   }
@@ -154,15 +154,15 @@ class RunTree {
   }
 
   int Batch(const std::vector<std::string>& args) {
-    return RunProgram(std::string(WELFRAST_BIN_DIR) + "/welfrast", args, work_, root_ + "/batch.out",
-                      {"PGSERVICEFILE=" + serviceFile(), "ODBCINI=" + odbcIni(),
-                       "ODBCSYSINI=" + OdbcTestConfig::Get().dir()});
+    std::vector<std::string> env = OdbcEnv();
+    env.push_back("PGSERVICEFILE=" + serviceFile());
+    return RunProgram(std::string(WELFRAST_BIN_DIR) + "/welfrast", args, work_, root_ + "/batch.out", env);
   }
   int Admin(const std::vector<std::string>& args) {
-    return RunProgram(std::string(WELFRAST_BIN_DIR) + "/welfrast-admin", args, root_, root_ + "/admin.out",
-                      {"PGSERVICEFILE=" + serviceFile(), "WELFRAST_LOGIN=" + Login(),
-                       "WELFRAST_PASSWORD=" + Password(), "ODBCINI=" + odbcIni(),
-                       "ODBCSYSINI=" + OdbcTestConfig::Get().dir()});
+    std::vector<std::string> env = OdbcEnv();
+    env.insert(env.end(), {"PGSERVICEFILE=" + serviceFile(), "WELFRAST_LOGIN=" + Login(),
+                           "WELFRAST_PASSWORD=" + Password()});
+    return RunProgram(std::string(WELFRAST_BIN_DIR) + "/welfrast-admin", args, root_, root_ + "/admin.out", env);
   }
   std::string AdminOut() const { return ReadFile(root_ + "/admin.out"); }
   std::string AdminErr() const { return ReadFile(root_ + "/admin.out.err"); }
@@ -246,11 +246,36 @@ class RunTree {
     return server_.get();
   }
 
+  // The data source of a service's name. Under Wine all test processes
+  // share one odbc.ini (EngineFixture.h): there each name gets a mark of the
+  // tree's own, within the same length.
+  std::string Dsn(const std::string& name) const {
+#ifdef _WIN32
+    for (const auto& d : dsnNames_) {
+      if (d.first == name) return d.second;
+    }
+    dsnNames_.emplace_back(name, OdbcTestConfig::UniqueDsnName(name));
+    return dsnNames_.back().second;
+#else
+    return name;
+#endif
+  }
+  // The driver manager's configuration for the programs the tree starts:
+  // the tree's odbc.ini. Under Wine the programs find the run's one odbc.ini
+  // from the host's environment, whatever a Windows process passes on.
+  std::vector<std::string> OdbcEnv() const {
+#ifdef _WIN32
+    return {};
+#else
+    return {"ODBCINI=" + odbcIni(), "ODBCSYSINI=" + OdbcTestConfig::Get().dir()};
+#endif
+  }
+
   // The service "welfrast" (and those added) name the test database,
   // "nowhere" one that does not exist; none holds a login.
   bool WriteServiceFile() {
 #ifndef WELFRAST_LIBPQ
-    return false;  // no PostgreSQL in a build without libpq
+    return odbc_;  // a build without libpq reaches PostgreSQL through ODBC only
 #else
     PQconninfoOption* opts = PQconninfoParse(server_->uri().c_str(), nullptr);
     if (opts == nullptr) return false;
@@ -276,18 +301,19 @@ class RunTree {
   void WriteOdbcIni() {
     std::vector<std::pair<std::string, std::vector<std::string>>> dsns;
     for (const std::string& name : services_) {
-      dsns.emplace_back(name, pg_ ? PgOdbcKeys(server_->uri(), server_->database())
+      dsns.emplace_back(Dsn(name), pg_ ? PgOdbcKeys(server_->uri(), server_->database())
                                   : std::vector<std::string>{"Database=" + db_});
     }
-    dsns.emplace_back("nowhere", pg_ ? PgOdbcKeys(server_->uri(), "wf_nowhere")
+    dsns.emplace_back(Dsn("nowhere"), pg_ ? PgOdbcKeys(server_->uri(), "wf_nowhere")
                                      : std::vector<std::string>{"Database=" + root_ + "/nowhere.db"});
-    OdbcTestConfig::WriteIni(odbcIni(), dsns, engine_);
+    OdbcTestConfig::Get().WriteIni(odbcIni(), dsns, engine_);
   }
 
   bool pg_;
   bool odbc_;
   std::string engine_;
   std::vector<std::string> services_{"welfrast"};
+  mutable std::vector<std::pair<std::string, std::string>> dsnNames_;
   sqlite3* other_ = nullptr;
   std::unique_ptr<PgEngine> server_;
   TempDir dir_;
