@@ -515,13 +515,6 @@ TEST_P(DriverTest, ATrialSeesItsOwnWritesAndIsUndoneWhole) {
   DbDriver* d = Db_Session();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->TrialRollback(), ORA_UNIMPLEMENTED);  // no trial open
-  if (GetParam().rfind("odbc-", 0) == 0) {
-    // The ODBC driver keeps the interface's default: no trial is begun.
-    EXPECT_EQ(d->TrialBegin(), ORA_UNIMPLEMENTED);
-    EXPECT_EQ(d->TrialRollback(), ORA_UNIMPLEMENTED);
-    EXPECT_EQ(engine_->Value("select count(*) || ':' || sum(N) from T"), before);
-    return;
-  }
   ASSERT_EQ(d->TrialBegin(), 0);
   EXPECT_EQ(d->TrialBegin(), ORA_INTERNAL);  // one at a time
 

@@ -225,15 +225,6 @@ TEST_P(Explain, TypicalMarkerStepByStepWithNothingWritten) {
 
   const std::vector<std::string> args = {"--workplace", "APL1", "--order", "K1", "--position", "P1", "--person", "N7",
                                          "--begin", "2004-10-26 08:00:00", "--svg", SvgPath()};
-  if (GetParam().rfind("odbc-", 0) == 0) {
-    // The ODBC driver holds no trial: explain refuses with one line before
-    // anything runs, and nothing changes.
-    EXPECT_NE(Run(args), 0);
-    EXPECT_NE(tree_.AdminErr().find("cannot undo a trial run; nothing was run"), std::string::npos)
-        << tree_.AdminErr();
-    EXPECT_EQ(Tables(), before);
-    return;
-  }
   ASSERT_EQ(Run(args), 0) << tree_.AdminErr();
   const std::string out = tree_.AdminOut();
   EXPECT_EQ(tree_.AdminErr(), "");
@@ -341,8 +332,6 @@ TEST_P(Explain, TypicalMarkerStepByStepWithNothingWritten) {
 }
 
 TEST_P(Explain, PersonnelTimeModelShowsAttendanceAndTheDayWithoutModel) {
-  WF_ENGINE_LIMITATION("odbc-postgresql", "the ODBC driver holds no trial, explain refuses it (tested above)");
-  WF_ENGINE_LIMITATION("odbc-sqlite", "the ODBC driver holds no trial, explain refuses it (tested above)");
   const std::string row = "2004-10-27 08:00:00";
   Marker("APL1", "N7", "2004-10-28 16:00:00");
   Calendar("20041020", "20041031");
@@ -418,8 +407,6 @@ TEST_P(Explain, PersonnelTimeModelShowsAttendanceAndTheDayWithoutModel) {
 // sweep's table: explain shows the end event skipped and the interruption
 // open to the row's end, as the batch counts it.
 TEST_P(Explain, AnEventTheSweepSkipsIsShownSo) {
-  WF_ENGINE_LIMITATION("odbc-postgresql", "the ODBC driver holds no trial, explain refuses it (tested above)");
-  WF_ENGINE_LIMITATION("odbc-sqlite", "the ODBC driver holds no trial, explain refuses it (tested above)");
   Marker("APL1", "N7", "2004-10-26 16:00:00");
   ShiftModel("EMO1", 360, {});
   Nza({.dtm = "2004-10-26 08:00:00", .edt = "2004-10-26 12:00:00"});

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -335,7 +336,9 @@ class OdbcDriver : public DbDriver {
     if (st != DB_OK) return st;
     if (p->shape.hasInto) return ORA_SELECT_LIST;
     Conn* conn = &main_;
-    if (!sessionCursors_) {
+    // In a trial nothing is committed, so the cursors need not outlive a
+    // commit: they run on the session, where the trial's writes are seen.
+    if (!sessionCursors_ && !trial_) {
       if (!c.own.connected) {
         st = ConnectCursor(&c.own);
         if (st != DB_OK) return st;
@@ -350,15 +353,28 @@ class OdbcDriver : public DbDriver {
     if (st != DB_OK) return st;
     c.conn = conn;
     c.stmt = s;
+    // On PostgreSQL a select that fails inside the trial's transaction must
+    // not take the transaction down with it.
+    const bool guard = trial_ && dialect_ == OdbcDialect::Postgres;
+    if (guard) {
+      st = Direct(main_, std::string("SAVEPOINT ") + STMT_SAVEPOINT);
+      if (st != DB_OK) return st;
+    }
     SQLRETURN rc = SQLExecute(s->h);
     if (!Ok(rc) && rc != SQL_NO_DATA) {
       st = StmtStatus(*s, SqlKind::Select);
+      if (guard) EndGuard(false);
       EndCursorTx(c, false);
       return st;
     }
     c.open = true;
     // The first row is read here, so that a failing select fails its open.
     st = Describe(*s);
+    // A trial's cursor on the session takes its rows whole at the open, so
+    // that it reads as of its open whatever the trial writes afterwards (a
+    // trial is one work row's evaluation: its results are small).
+    if (st == DB_OK && trial_) st = ReadWhole(c);
+    if (guard) EndGuard(st == DB_OK);
     if (st == DB_OK) st = Advance(c);
     if (st != DB_OK) {
       Finish(c);
@@ -392,6 +408,7 @@ class OdbcDriver : public DbDriver {
 
   int Commit() override {
     if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (trial_) return DB_OK;
     if (dialect_ == OdbcDialect::Oracle) return EndTran(SQL_COMMIT);
     if (!inTx_) return DB_OK;
     int st = EndTran(SQL_COMMIT);
@@ -489,6 +506,41 @@ class OdbcDriver : public DbDriver {
     return DB_OK;
   }
 
+  // The trial is one transaction of the session's connection (Oracle's as
+  // ever; on PostgreSQL and SQLite one begun for it, with the batch's
+  // savepoints nested inside); its commits are not made, and its cursors
+  // run on the session.
+  int TrialBegin() override {
+    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (trial_ || inTx_) return ORA_INTERNAL;
+    for (const Cursor& c : cursors_) {
+      if (c.open) return ORA_INTERNAL;
+    }
+    if (dialect_ != OdbcDialect::Oracle) {
+      SetAutocommit(false);
+      inTx_ = true;
+      bareStart_ = false;
+      sps_.clear();
+      justSaved_ = false;
+    }
+    trial_ = true;
+    return DB_OK;
+  }
+
+  int TrialRollback() override {
+    if (!trial_) return ORA_UNIMPLEMENTED;
+    for (Cursor& c : cursors_) {
+      if (c.open) Finish(c);
+    }
+    trial_ = false;
+    const int st = EndTran(SQL_ROLLBACK);
+    if (dialect_ != OdbcDialect::Oracle) {
+      SetAutocommit(true);
+      ClearTx();
+    }
+    return st;
+  }
+
  private:
   // The file of the SQLite database of the session (PRAGMA database_list).
   int DatabaseFile(std::string* file) {
@@ -549,6 +601,8 @@ class OdbcDriver : public DbDriver {
     bool open = false;
     int status = DB_NOTFOUND;  // what the next fetch returns
     std::vector<RawValue> raw;  // the row the next fetch delivers
+    bool whole = false;  // rows taken whole at the open (a trial's cursor)
+    std::deque<std::pair<int, std::vector<RawValue>>> rows;  // their statuses and values
   };
 
   std::string SessionOptions() const {
@@ -819,6 +873,16 @@ class OdbcDriver : public DbDriver {
   // Moves a cursor to its next row: status 0 with the row read, 1403 after
   // the last, or the failure every further fetch returns.
   int Advance(Cursor& c) {
+    if (c.whole) {
+      if (c.rows.empty()) {
+        c.status = DB_NOTFOUND;
+      } else {
+        c.status = c.rows.front().first;
+        c.raw = std::move(c.rows.front().second);
+        c.rows.pop_front();
+      }
+      return c.status == DB_NOTFOUND ? DB_OK : c.status;
+    }
     SQLRETURN rc = SQLFetch(c.stmt->h);
     if (rc == SQL_NO_DATA) {
       c.status = DB_NOTFOUND;
@@ -828,6 +892,30 @@ class OdbcDriver : public DbDriver {
       c.status = ReadRow(*c.stmt, &c.raw);
     }
     return c.status == DB_NOTFOUND ? DB_OK : c.status;
+  }
+
+  // Takes every row of a cursor's result at once, up to and with the first
+  // failure, and closes the result.
+  int ReadWhole(Cursor& c) {
+    for (;;) {
+      std::vector<RawValue> raw;
+      SQLRETURN rc = SQLFetch(c.stmt->h);
+      if (rc == SQL_NO_DATA) break;
+      const int st = Ok(rc) ? ReadRow(*c.stmt, &raw) : StmtStatus(*c.stmt, SqlKind::Select);
+      c.rows.emplace_back(st, std::move(raw));
+      if (st != DB_OK) break;
+    }
+    c.whole = true;
+    if (!Ok(SQLFreeStmt(c.stmt->h, SQL_CLOSE))) return StmtStatus(*c.stmt, SqlKind::Select);
+    return DB_OK;
+  }
+
+  // Ends the savepoint around a statement of the driver's own on
+  // PostgreSQL: undone when the statement failed, released either way.
+  void EndGuard(bool ok) {
+    const std::string sp = STMT_SAVEPOINT;
+    if (!ok) Direct(main_, "ROLLBACK TO SAVEPOINT " + sp);
+    Direct(main_, "RELEASE SAVEPOINT " + sp);
   }
 
   // Ends the transaction of a cursor's own connection (its snapshot).
@@ -843,6 +931,8 @@ class OdbcDriver : public DbDriver {
     c.open = false;
     c.status = DB_NOTFOUND;
     c.raw.clear();
+    c.whole = false;
+    c.rows.clear();
     return st;
   }
 
@@ -972,6 +1062,7 @@ class OdbcDriver : public DbDriver {
   bool bareStart_ = false;        // the first of sps_ began the transaction
   bool justSaved_ = false;        // the last call set a savepoint
   bool locked_ = false;           // PostgreSQL: the run lock is held
+  bool trial_ = false;            // between TrialBegin and TrialRollback
   RunLockHandle runLock_ = NO_RUN_LOCK;  // SQLite: the run lock file's handle
 };
 
