@@ -318,11 +318,7 @@ class OdbcDriver : public DbDriver {
     SQLFreeStmt(s->h, SQL_CLOSE);
 
     if (guard == CALLERS && st != DB_OK && st != DB_NOTFOUND) Direct(main_, "ROLLBACK TO SAVEPOINT " + sps_.back());
-    if (guard == OWN) {
-      std::string sp = STMT_SAVEPOINT;
-      if (st != DB_OK && st != DB_NOTFOUND) Direct(main_, "ROLLBACK TO SAVEPOINT " + sp);
-      Direct(main_, "RELEASE SAVEPOINT " + sp);
-    }
+    if (guard == OWN) EndGuard(st == DB_OK || st == DB_NOTFOUND);
     return st;
   }
 
@@ -431,8 +427,7 @@ class OdbcDriver : public DbDriver {
           int st = Direct(main_, std::string("SAVEPOINT ") + STMT_SAVEPOINT);
           if (st != DB_OK) return st;
           st = Direct(main_, PG_RUN_LOCK_SQL);
-          if (st != DB_OK) Direct(main_, std::string("ROLLBACK TO SAVEPOINT ") + STMT_SAVEPOINT);
-          Direct(main_, std::string("RELEASE SAVEPOINT ") + STMT_SAVEPOINT);
+          EndGuard(st == DB_OK);
           locked_ = st == DB_OK;
           return st;
         }
