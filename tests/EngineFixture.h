@@ -122,6 +122,11 @@ class TestEngine {
   virtual int LockTimeoutMs() const = 0;
 };
 
+// The other sessions of the test database that hold a transaction open.
+constexpr const char* kPgOtherOpenTransactionsSql =
+    "select count(*) from pg_stat_activity where datname=current_database() and "
+    "pid<>pg_backend_pid() and state like 'idle in transaction%'";
+
 // The ODBC configuration of the test run: a folder with an odbcinst.ini
 // naming the two drivers and an odbc.ini that every test adds its data
 // sources to; ODBCSYSINI and ODBCINI point the driver manager (of this
@@ -486,8 +491,7 @@ class PgEngine : public TestEngine {
   std::string Value(const std::string& sql) override { return PgValue(other_, sql); }
   SqlRows Rows(const std::string& sql) override { return PgRows(other_, sql); }
   bool NoOpenTransaction() override {
-    return Value("select count(*) from pg_stat_activity where datname=current_database() and "
-                 "pid<>pg_backend_pid() and state like 'idle in transaction%'") == "0";
+    return Value(kPgOtherOpenTransactionsSql) == "0";
   }
   int LockTimeoutMs() const override { return PG_LOCK_TIMEOUT_MS; }
 
@@ -518,23 +522,6 @@ inline std::vector<std::string> PgOdbcKeys(const std::string& uri, const std::st
   return keys;
 }
 
-// The PostgreSQL test database through psqlODBC.
-class OdbcPgEngine : public PgEngine {
- public:
-  const char* Name() const override { return "odbc-postgresql"; }
-  bool Create(std::string* why) override {
-    if (!OdbcTestConfig::Get().Has(Name(), why) || !PgEngine::Create(why)) return false;
-    dsn_ = OdbcTestConfig::Get().AddDsn(Name(), PgOdbcKeys(uri(), database()));
-    return true;
-  }
-  DbDriver* Open(int* status) override {
-    return Db_OpenDriver(("odbc:" + dsn_).c_str(), EnvText("WELFRAST_PG_USER").c_str(),
-                         EnvText("WELFRAST_PG_PASSWORD").c_str(), status);
-  }
-
- private:
-  std::string dsn_;
-};
 
 // A SQLite file through sqliteodbc.
 class OdbcSqliteEngine : public SqliteEngine {
@@ -633,7 +620,6 @@ class PgEngine : public TestEngine {
       *why = "WELFRAST_PG_URI is not set (scripts/test-windows starts a PostgreSQL test server)";
       return false;
     }
-    if (!OdbcTestConfig::Get().Has("odbc-postgresql", why)) return false;
     admin_ = std::make_unique<OdbcOther>();
     if (!admin_->Connect(ConnectString(PgUriDatabase(base_)), why)) return false;
     static int counter = 0;
@@ -678,8 +664,7 @@ class PgEngine : public TestEngine {
     return rows;
   }
   bool NoOpenTransaction() override {
-    return Value("select count(*) from pg_stat_activity where datname=current_database() and "
-                 "pid<>pg_backend_pid() and state like 'idle in transaction%'") == "0";
+    return Value(kPgOtherOpenTransactionsSql) == "0";
   }
   int LockTimeoutMs() const override { return PG_LOCK_TIMEOUT_MS; }
 
@@ -699,12 +684,15 @@ class PgEngine : public TestEngine {
   std::unique_ptr<OdbcOther> other_;
 };
 
-// The PostgreSQL test database through psqlODBC.
+#endif
+
+// The PostgreSQL test database through psqlODBC (the driver looked for
+// first, so that a missing driver is named as the reason).
 class OdbcPgEngine : public PgEngine {
  public:
   const char* Name() const override { return "odbc-postgresql"; }
   bool Create(std::string* why) override {
-    if (!PgEngine::Create(why)) return false;
+    if (!OdbcTestConfig::Get().Has(Name(), why) || !PgEngine::Create(why)) return false;
     dsn_ = OdbcTestConfig::Get().AddDsn(Name(), PgOdbcKeys(uri(), database()));
     return true;
   }
@@ -716,8 +704,6 @@ class OdbcPgEngine : public PgEngine {
  private:
   std::string dsn_;
 };
-
-#endif
 
 inline std::unique_ptr<TestEngine> MakeEngine(const std::string& name) {
   if (name == "postgresql") return std::make_unique<PgEngine>();
