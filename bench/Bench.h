@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
 
 struct BenchCounts {
   long rows = 0;     // work rows

@@ -13,7 +13,8 @@
 #include "admin/AdminKalender.h"
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/Schema.h"
+#include "db/Records.h"
+#include "db/schema/Schema.h"
 #include "util/Clock.h"
 
 namespace {
@@ -299,7 +300,7 @@ int Bench_Evaluated(long* closed, long* evaluated) {
   const DbOut oc[] = {DbOutInt(c)};
   int st = Db_Exec("select count(*) into :b0:b1 from Kzt590Nza where NzaSa=1 and NzaEnd=1", nullptr, 0, oc, 1);
   if (st != DB_OK) return st;
-  const DbIn erf[] = {DbInTxt("b2", "Nza_MPA")};
+  const DbIn erf[] = {DbInTxt("b2", NZA_MPA_ERF)};
   const DbOut oe[] = {DbOutInt(e)};
   st = Db_SelectInto("select count(*) into :b0:b1 from Kzt590Nza where NzaSa=1 and NzaEnd=1 and NzaErf=:b2", erf,
                      oe);

@@ -25,10 +25,10 @@
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
 #include "db/Records.h"
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
+#include "eval/Kontext.h"
 #include "eval/Sweep.h"
 #include "log/Log.h"
-#include "run/Nzp.h"
 #include "util/Clock.h"
 #include "util/Text.h"
 
@@ -179,13 +179,12 @@ class EvalDb : public ::testing::Test {
     drv_ = new FaultDriver(real_);
     previous_ = Db_Install(drv_);
     ASSERT_EQ(Schema_Install(schema), 0);
-    Nzp5Aak = 0;
+    kontext_ = {};
     NzaSatzB = {};
     NzaSatzBOffen = 0;
   }
 
   void TearDown() override {
-    Nzp5Aak = 0;
     Clock_Install(nullptr);
     Db_Install(previous_);
     delete drv_;
@@ -401,6 +400,9 @@ class EvalDb : public ::testing::Test {
   FaultDriver* drv_ = nullptr;
   DbDriver* previous_ = nullptr;
   std::unique_ptr<PgEngine> server_;
+  // What the evaluation under test is handed; the switch is off unless a
+  // test sets it.
+  NzaKontext kontext_{};
 };
 
 }  // namespace evaltest

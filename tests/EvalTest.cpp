@@ -75,7 +75,7 @@ class Driver : public EvalDb {
 
 TEST_F(Driver, TypicalDayIsEvaluatedAndWrittenBack) {
   const NzaSatz a = TypicalDay();
-  EXPECT_EQ(Nza_MPA(Marker()), 0);
+  EXPECT_EQ(Nza_MPA(Marker(), kontext_), 0);
 
   // Builders in their order, one running number after the other.
   EXPECT_EQ(drv_->Codes(), (std::vector<std::string>{"AB", "AE", "PU", "PW", "BP", "EP"}));
@@ -123,7 +123,7 @@ TEST_F(Driver, OpenRowIsWrittenBackUnevaluatedAndNumbersContinue) {
   InsertNza(r1);
   InsertNza(r2);
 
-  EXPECT_EQ(Nza_MPA(Marker()), 0);
+  EXPECT_EQ(Nza_MPA(Marker(), kontext_), 0);
   EXPECT_EQ(Numbers(), (std::vector<long>{1, 2, 3, 4}));
   EXPECT_EQ(drv_->inserts[2].Mdt, "20240105130000");
   EXPECT_EQ(drv_->nzaUpdates, 3);
@@ -147,7 +147,7 @@ TEST_F(Driver, MarkerWithoutRowsWritesNothing) {
   InsertNza(Row(1, D, "080000", D, "100000", "AB", "AE"));
   MelSatz m = Marker();
   Txt_Copy(m.KeyPnr, "0815");
-  EXPECT_EQ(Nza_MPA(m), 0);
+  EXPECT_EQ(Nza_MPA(m, kontext_), 0);
   EXPECT_TRUE(drv_->inserts.empty());
   EXPECT_EQ(drv_->nzaUpdates, 0);
   EXPECT_TRUE(LogEntries().empty());
@@ -161,7 +161,7 @@ TEST_F(Driver, CursorThatDoesNotOpenReturnsItsStatus) {
     if (cursor == CUR_NZA_PKEY && op == Op::Close) ++closes;
     return 0;
   };
-  EXPECT_EQ(Nza_MPA(Marker()), ORA_RESOURCE_BUSY);
+  EXPECT_EQ(Nza_MPA(Marker(), kontext_), ORA_RESOURCE_BUSY);
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(drv_->inserts.empty());
   EXPECT_EQ(drv_->nzaUpdates, 0);
@@ -179,7 +179,7 @@ TEST_F(Driver, FailedUpdateIsLoggedAndLaterRowsAreEvaluated) {
     if (op == Op::Execute && StartsWith(sql, "update KZT590Nza") && ++updates == 1) return ORA_RESOURCE_BUSY;
     return 0;
   };
-  EXPECT_EQ(Nza_MPA(Marker()), 0);
+  EXPECT_EQ(Nza_MPA(Marker(), kontext_), 0);
   drv_->fault = nullptr;
   EXPECT_STREQ(ReadNza(r1).NzaErf, "ALT");
   EXPECT_EQ(ReadNza(r1).NzaNza, 9.99);
@@ -213,7 +213,7 @@ TEST_F(Driver, FailedInsertsAreLoggedByTheirBuilder) {
         return ORA_DUP_KEY;
       return 0;
     };
-    EXPECT_EQ(Nza_MPA(Marker()), 0);
+    EXPECT_EQ(Nza_MPA(Marker(), kontext_), 0);
     drv_->fault = nullptr;
     EXPECT_EQ(LogEntries(), (std::vector<LogZeile>{c.want}));
     EXPECT_EQ(drv_->Codes().size(), 5u);
@@ -230,7 +230,7 @@ TEST_F(Driver, DuplicateRunningNumberInTheTimeline) {
   const NzaSatz a = Row(1, D, "080000", D, "100000", "AB", "AE");
   InsertNza(a);
   ASSERT_EQ(Mlt_PKeyIns(Ev("XX", D, "090000", 1, runKey_.c_str())), 0);
-  EXPECT_EQ(Nza_MPA(Marker()), 0);
+  EXPECT_EQ(Nza_MPA(Marker(), kontext_), 0);
   const std::vector<LogZeile> log = LogEntries();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].Funktion, "Mlt_BeginnEnde()");
@@ -259,7 +259,7 @@ TEST_F(Driver, PersonnelModelRowsDoNotTakeTheShiftBreaks) {
     InsertNza(a);
     MelSatz m = Marker();
     Txt_Copy(m.KeyApl, a.NzaApl);
-    Nza_MPA(m);
+    Nza_MPA(m, kontext_);
     const std::vector<std::string> bp = Times("BP");
     const bool shift = std::find(bp.begin(), bp.end(), "20240105120000") != bp.end();
     EXPECT_EQ(shift, c.shiftBreaks);
@@ -277,7 +277,7 @@ TEST_F(Driver, NightModelBreaksFallOnTheNextDay) {
   NzaSatz a = Row(1, D, "220000", N, "060000", "AB", "AE");
   Txt_Copy(a.NzaEmo, "NACHT");
   InsertNza(a);
-  EXPECT_EQ(Nza_MPA(Marker()), 0);
+  EXPECT_EQ(Nza_MPA(Marker(), kontext_), 0);
   EXPECT_EQ(Times("BP"), (std::vector<std::string>{"20240105230000", "20240106020000", "20240106220000"}));
   EXPECT_EQ(Times("EP"), (std::vector<std::string>{"20240105223000", "20240105233000", "20240106023000"}));
   const NzaSatz r = ReadNza(a);
@@ -301,7 +301,7 @@ TEST_F(Driver, BreakEndingAtMidnightEndsAt235959) {
   InsertModel("EMO1", "T1", 360, "PMO1", "PMS1", "20240101", "20241231", {{1410, 1440}});
   const NzaSatz a = Row(1, D, "140000", N, "000000", "AB", "AE");
   InsertNza(a);
-  EXPECT_EQ(Nza_MPA(Marker()), 0);
+  EXPECT_EQ(Nza_MPA(Marker(), kontext_), 0);
   EXPECT_EQ(Times("BP"), (std::vector<std::string>{"20240105233000"}));
   EXPECT_EQ(Times("EP"), (std::vector<std::string>{"20240105235959"}));
   const NzaSatz r = ReadNza(a);
@@ -316,7 +316,7 @@ TEST_F(Driver, NoBreakPlanValidOnTheDay) {
   InsertModel("EMO1", "T9", 360, "PMO3", "PMS3", "20240101", "20241231", {{720, 750}});
   const NzaSatz a = Row(1, D, "080000", D, "160000", "AB", "AE");
   InsertNza(a);
-  EXPECT_EQ(Nza_MPA(Marker()), 0);
+  EXPECT_EQ(Nza_MPA(Marker(), kontext_), 0);
   EXPECT_EQ(drv_->Codes(), (std::vector<std::string>{"AB", "AE"}));
   EXPECT_EQ(ReadNza(a).NzaNza, 480.00);
 }

@@ -8,10 +8,10 @@
 #include "EngineFixture.h"
 #include "RunFixture.h"
 #include "db/engine/DbDriver.h"
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
 #include "log/Log.h"
 #include "run/Nzp.h"
-#include "run/Protokoll.h"
+#include "timemodel/TimeModelDay.h"
 #include "util/Text.h"
 
 namespace {

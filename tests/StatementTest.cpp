@@ -17,7 +17,7 @@
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
 #include "db/Dbstd.h"
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
 #include "util/Text.h"
 
 namespace {

@@ -42,7 +42,7 @@ class Sweep : public EvalDb {
   NzaSatz Run(int rau = 0) {
     NzaSatz n = Row(1, D, "080000", D, "160000", "AB", "AE");
     n.NzaRau = rau;
-    Mlt_Auswertung(kKey, n);
+    Mlt_Auswertung(kKey, n, kontext_);
     return n;
   }
 
@@ -139,7 +139,7 @@ TEST_P(SweepTable, Buckets) {
   ExpectBuckets(n, c.want);
   EXPECT_TRUE(LogEntries().empty());
   // With the switch set the work row's buckets are the same.
-  Nzp5Aak = 1;
+  kontext_.Nzp5Aak = 1;
   NzaSatz m = Run();
   ExpectBuckets(m, c.want);
 }
@@ -249,7 +249,7 @@ class Shares : public Sweep {
  protected:
   void SetUp() override {
     Sweep::SetUp();
-    Nzp5Aak = 1;
+    kontext_.Nzp5Aak = 1;
   }
 
   // An interruption row of the test person beginning at `uhr` on day D.
@@ -343,7 +343,7 @@ TEST_F(Shares, SweepGivesTheInterruptionRowItsShareByNzaRau) {
 TEST_F(Shares, SwitchClearLeavesInterruptionRowsAlone) {
   const NzaSatz b = SaB("140000", "144500");
   Timeline(InterruptionWithBreak());
-  Nzp5Aak = 0;
+  kontext_.Nzp5Aak = 0;
   ExpectBuckets(Run(), {435.00, 435.00, 30.00, 435.00, 0, 30.00, 45.00, 45.00, 15.00});
   ExpectUntouched(ReadNza(b));
   EXPECT_EQ(drv_->nzaUpdates, 0);
@@ -472,9 +472,9 @@ TEST_F(Shares, EndWithoutBeginInThisSweepWritesNothing) {
       ASSERT_EQ(Mlt_PKeyIns(Ev(e.obj, e.dat, e.uhr, e.lfn, k2.c_str())), 0);
     }
     NzaSatz w1 = Row(1, D, "080000", D, "100000", "AB", "AE");
-    Mlt_Auswertung(k1.c_str(), w1);
+    Mlt_Auswertung(k1.c_str(), w1, kontext_);
     NzaSatz w2 = Row(1, D, "110000", D, "120000", "AB", "AE");
-    Mlt_Auswertung(k2.c_str(), w2);
+    Mlt_Auswertung(k2.c_str(), w2, kontext_);
     EXPECT_EQ(w2.NzaNza, 60.00);
     const NzaSatz r = ReadNza(b);
     EXPECT_EQ(r.NzaUza, c.uza);

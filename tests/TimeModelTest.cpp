@@ -20,7 +20,7 @@
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
 #include "db/Records.h"
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
 #include "DbFixture.h"
 #include "EngineFixture.h"
 #include "log/Log.h"

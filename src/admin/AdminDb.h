@@ -2,7 +2,7 @@
 #pragma once
 
 #include "db/engine/DbDriver.h"
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
 
 // The schema engine a service text names; false for an unknown form.
 bool Admin_SchemaEngine(const char* service, SchemaEngine* engine);

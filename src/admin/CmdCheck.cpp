@@ -20,7 +20,7 @@
 #include "db/engine/DbStatus.h"
 #include "db/engine/OdbcDriver.h"
 #include "db/engine/OraDate.h"
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
 #include "util/Clock.h"
 
 namespace {

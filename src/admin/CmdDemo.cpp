@@ -17,7 +17,7 @@
 #include "admin/Commands.h"
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
 #include "util/Clock.h"
 
 namespace fs = std::filesystem;

@@ -23,7 +23,7 @@
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
 #include "eval/Eval.h"
-#include "eval/Spur.h"
+#include "eval/spur/Spur.h"
 #include "run/Nzp.h"
 #include "util/Text.h"
 #include "util/Zeit.h"
@@ -681,7 +681,7 @@ int Admin_Explain(int argc, char** argv) {
   NzaSatz neu = nza;
   int lfn = 0;
   MltSpur_Aktiv = &spur;
-  Nza_Auswerten(runKey, neu, lfn);
+  Nza_Auswerten(runKey, neu, lfn, NzaKontext{Nzp5Aak});
   MltSpur_Aktiv = nullptr;
   st = db->TrialRollback();
   if (st != DB_OK)

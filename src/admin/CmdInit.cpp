@@ -8,7 +8,7 @@
 #include "admin/Commands.h"
 #include "db/engine/DbDriver.h"
 #include "db/engine/OdbcDriver.h"
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
 
 namespace {
 

@@ -140,8 +140,6 @@ static const char kMltPKeyDelRb[] = "rollback  to Mlt_PKeyDel_Sp";
 static const char kMltErfDelSp[] = "savepoint Mlt_ErfDel_Sp";
 static const char kMltErfDelRb[] = "rollback  to Mlt_ErfDel_Sp";
 
-static const char kNzaMpa[] = "Nza_MPA";
-
 // ---- host variables of the cursors ---------------------------------------
 
 struct {
@@ -468,7 +466,7 @@ int Mlt_MaxLfn(const char* dat, const char* erf, int& lfn) {
 
 int Mlt_Loeschen(const char* dat) {
   MltSatz mlt = {};
-  Txt_Copy(mlt.MltErf, kNzaMpa);
+  Txt_Copy(mlt.MltErf, NZA_MPA_ERF);
   if (!Host_Txt(mlt.MltDat, dat)) return ORA_VALUE_TOO_LARGE;
   mlt.MltLfn = 0;
   const int st = Mlt_PKey_Open(mlt.MltErf, mlt.MltDat);

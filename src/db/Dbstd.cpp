@@ -1,6 +1,6 @@
 // Statement functions over the processing parameters, the calendar shift and
-// the break plans of the shift models. Each returns the database status;
-// none of them logs.
+// the break plans of the shift models, and the date shift built on the
+// calendar statement. Each returns the database status; none of them logs.
 #include "db/Dbstd.h"
 
 #include "db/engine/DbDriver.h"
@@ -52,6 +52,15 @@ int Bak_Versatz_Read(BakSatz& bak) {
       DbOutInt(bak.BakWch), DbOutInt(bak.BakWtg), DbOutInt(bak.BakJtg),
   };
   return Db_SelectInto(kBakVersatz, in, out);
+}
+
+int Bak_DatumVersatz(int days, const char* datum, char (&out)[9]) {
+  BakSatz bak{};
+  Txt_Copy(bak.BakDtm, datum);
+  bak.BakOff = days;
+  const int status = Bak_Versatz_Read(bak);
+  Txt_Copy(out, status == 0 ? bak.BakDtm : datum);
+  return status;
 }
 
 int Emo_Pausen_Open(const char* emo, const char* ttp, const char* datum) {

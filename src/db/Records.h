@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// The name the evaluation stamps its work with: MltErf of every timeline event
+// it writes (with the run key in MltDat), NzaErf of every work row it
+// evaluated, ErrPgm of its protocol rows.
+inline constexpr char NZA_MPA_ERF[] = "Nza_MPA";
+
 // Kzt563Mrk, one marker of the work queue.
 struct MrkSatz {
   char MrkKng[4];

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "db/Records.h"
-#include "run/Mel.h"
+#include "eval/Kontext.h"
+#include "eval/Mel.h"
 
 // Evaluates the closed work rows of the marker's workplace, order, order
 // position and person and writes every row back. Returns the status of the
 // cursor's open (when it failed) or of its close.
-int Nza_MPA(MelSatz mel);
+int Nza_MPA(MelSatz mel, const NzaKontext& kontext);
 
 // Logs a usage-time row that could not be read without loss (a row fault of
 // its fetch) and is therefore left as it is: Funktion `funktion`, Message the
@@ -19,7 +20,7 @@ void Nza_Zeile_Melden(const char* funktion, const char* callee, const NzaSatz& n
 // The evaluation of one closed work row: builds its timeline under the run
 // key, sweeps it into the row's time values, deletes it and sets NzaErf. The
 // row is not written back here.
-void Nza_Auswerten(const char* runKey, NzaSatz& nza, int& lfn);
+void Nza_Auswerten(const char* runKey, NzaSatz& nza, int& lfn, const NzaKontext& kontext);
 
 // Timeline builders. Each receives the run key that keys the timeline
 // ("Nza_MPA", run key), a copy of the work row and the driver's running

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "db/DbMel.h"
-#include "db/engine/DbStatus.h"
+#include "db/Status.h"
 #include "eval/Eval.h"
 #include "eval/Sweep.h"
 #include "log/Log.h"
@@ -12,7 +12,7 @@
 #include "util/Text.h"
 #include "util/Zeit.h"
 
-void Nza_Auswerten(const char* runKey, NzaSatz& nza, int& lfn) {
+void Nza_Auswerten(const char* runKey, NzaSatz& nza, int& lfn, const NzaKontext& kontext) {
   Mlt_BeginnEnde(runKey, nza, lfn);
   Mlt_Unterbr_Nza(runKey, nza, lfn);
   if (nza.NzaPzm == 1) {
@@ -20,12 +20,12 @@ void Nza_Auswerten(const char* runKey, NzaSatz& nza, int& lfn) {
   } else {
     Mlt_ZeitDaten_Bde(runKey, nza, lfn);
   }
-  Mlt_Auswertung(runKey, nza);
+  Mlt_Auswertung(runKey, nza, kontext);
   Mlt_Loeschen(runKey);
-  Txt_Copy(nza.NzaErf, "Nza_MPA");
+  Txt_Copy(nza.NzaErf, NZA_MPA_ERF);
 }
 
-int Nza_MPA(MelSatz mel) {
+int Nza_MPA(MelSatz mel, const NzaKontext& kontext) {
   // Running number of the timeline events; it goes on across the rows of the
   // marker.
   int lfn = 0;
@@ -56,7 +56,7 @@ int Nza_MPA(MelSatz mel) {
       st = Nza_PKey_Read(nza);
       continue;
     }
-    if (nza.NzaEnd > 0) Nza_Auswerten(runKey, nza, lfn);
+    if (nza.NzaEnd > 0) Nza_Auswerten(runKey, nza, lfn, kontext);
     const int stUpd = Nza_PKeyUpd(nza);
     if (stUpd != 0) Log_Fmsg("Nza_MPA_Arbeitszeit", "Nza_PKeyUpd", stUpd);
     st = Nza_PKey_Read(nza);

@@ -7,10 +7,9 @@
 #include <limits>
 
 #include "db/DbMel.h"
-#include "db/engine/DbStatus.h"
-#include "eval/Spur.h"
+#include "db/Status.h"
+#include "eval/spur/Spur.h"
 #include "log/Log.h"
-#include "run/Nzp.h"
 #include "util/Text.h"
 #include "util/Zeit.h"
 
@@ -228,11 +227,11 @@ void Nza_SA_B_Upd(MltZustand z) {
   MltSpur_Anteil(NzaSatzB, st);
 }
 
-void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
+void Mlt_Auswertung(const char* runKey, NzaSatz& nza, const NzaKontext& kontext) {
   MltZustand z = {};
   NzaSatzBOffen = 0;
 
-  if (Mlt_PKey_Open("Nza_MPA", runKey) == 0) {
+  if (Mlt_PKey_Open(NZA_MPA_ERF, runKey) == 0) {
     MltSatz mlt = {};
     int st = Mlt_PKey_Read(mlt);
     while (st == 0 || Db_RowFault(st)) {
@@ -245,9 +244,9 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
       const MltZustand vor = z;
       const MltEreignis art = Mlt_Ereignis(z, mlt);
       MltSpur_Schritt(vor, z, mlt, art);
-      if (art == MLT_PU && Nzp5Aak) {
+      if (art == MLT_PU && kontext.Nzp5Aak) {
         Nza_SA_B_Readk(mlt);
-      } else if (art == MLT_PW && Nzp5Aak) {
+      } else if (art == MLT_PW && kontext.Nzp5Aak) {
         z.FlagRau = nza.NzaRau == 1 ? 1 : 0;
         Nza_SA_B_Upd(z);
         z.FlagRau = 0;

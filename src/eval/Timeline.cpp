@@ -5,9 +5,9 @@
 
 #include "db/DbMel.h"
 #include "db/Dbstd.h"
-#include "db/engine/DbStatus.h"
+#include "db/Status.h"
 #include "eval/Eval.h"
-#include "eval/Spur.h"
+#include "eval/spur/Spur.h"
 #include "log/Log.h"
 #include "util/Text.h"
 #include "util/Zeit.h"
@@ -19,7 +19,7 @@ namespace {
 // MltPnr holds 8 characters; a longer personnel number is cut to 8.
 void Mlt_Kopf(MltSatz& mlt, const char* runKey, int& lfn, const NzaSatz& nza) {
   mlt = {};
-  Txt_Copy(mlt.MltErf, "Nza_MPA");
+  Txt_Copy(mlt.MltErf, NZA_MPA_ERF);
   Txt_Copy(mlt.MltDat, runKey);
   ++lfn;
   mlt.MltLfn = lfn;

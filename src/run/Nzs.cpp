@@ -4,10 +4,10 @@
 
 #include "db/DbDb.h"
 #include "db/DbMel.h"
-#include "db/engine/DbStatus.h"
+#include "db/Status.h"
 #include "eval/Eval.h"
 #include "log/Log.h"
-#include "run/Mel.h"
+#include "eval/Mel.h"
 #include "run/Nzp.h"
 #include "run/Protokoll.h"
 #include "util/Text.h"
@@ -57,7 +57,7 @@ bool Nzs_Alleinlauf() {
   // (killed, or its connection lost). They go before the first marker, so
   // that no sweep of this run can meet an event it did not write itself,
   // whatever run key it takes. A run that cannot remove them does not start.
-  const int st = Mlt_ErfDel("Nza_MPA");
+  const int st = Mlt_ErfDel(NZA_MPA_ERF);
   if (st != 0 && st != DB_NOTFOUND) {
     Log_Fmsg("Nzs_Ermitteln", "Mlt_ErfDel", st);
     return false;
@@ -98,7 +98,7 @@ void Nzs_Verarbeiten() {
     Txt_Copy(mel.KeyUhr, uhrzeit);
     Fehler_AuftragAfo(mel);
     Txt_Copy(mel.MelErf, g_argument_key);
-    Nza_MPA(mel);
+    Nza_MPA(mel, NzaKontext{Nzp5Aak});
     st = Mrk_Kng_Read(mrk);
   }
   if (st != DB_NOTFOUND) Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Read", st);

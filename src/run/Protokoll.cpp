@@ -18,12 +18,3 @@ void Fehler_AuftragAfo(const MelSatz& mel) {
   int status = Err_PKeyIns(err);
   if (status != 0) Log_Fmsg("Fehler_AuftragAfo", "Err_PKeyIns", status);
 }
-
-void Write_Protokoll(ErrSatz& err) {
-  Txt_Copy(err.ErrPgm, "Nza_MPA");
-  Txt_Clear(err.ErrErf);
-  Txt_Copy(err.ErrBer, "BDE");
-  Txt_Copy(err.ErrFun, "NZM");
-  int status = Err_PKeyIns(err);
-  if (status != 0) Log_Fmsg("Write_Protokoll", "Err_PKeyIns", status);
-}

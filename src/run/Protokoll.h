@@ -1,12 +1,10 @@
-// Writers of run-protocol rows (Kzt554Err).
+// The writer of the run-protocol row (Kzt554Err) of every marker taken. The
+// rows of the evaluation's findings are written by the evaluation
+// (Write_Protokoll, timemodel/TimeModelDay.h).
 #pragma once
 
 #include "db/Records.h"
-#include "run/Mel.h"
+#include "eval/Mel.h"
 
 // Protocol row of a marker taken (ErrFnr 7011).
 void Fehler_AuftragAfo(const MelSatz& mel);
-
-// Protocol row of a finding of the evaluation; completes the row in place
-// (ErrPgm "Nza_MPA", ErrErf empty, ErrBer "BDE", ErrFun "NZM").
-void Write_Protokoll(ErrSatz& err);

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "db/DbMel.h"
-#include "db/engine/DbStatus.h"
-#include "eval/Spur.h"
+#include "db/Dbstd.h"
+#include "db/Status.h"
+#include "eval/spur/Spur.h"
 #include "log/Log.h"
 #include "timemodel/TimeModelDay.h"
 #include "util/Text.h"
@@ -97,7 +98,7 @@ void Pausen_Schreiben(const char* runKey, const ZtgSatz& ztg, int& lfn) {
 // earliest "BP" to the latest "EP"), of a run of any other code the first.
 void Wiederholungen_Loeschen(const char* runKey) {
   MltSatz mlt{};
-  Txt_Copy(mlt.MltErf, PZM_MLTERF);
+  Txt_Copy(mlt.MltErf, NZA_MPA_ERF);
   Txt_Copy(mlt.MltDat, runKey);
   mlt.MltLfn = 0;
   if (Mlt_PKey_Open(mlt.MltErf, mlt.MltDat) != 0) return;

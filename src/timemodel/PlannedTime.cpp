@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "db/DbMel.h"
-#include "db/engine/DbStatus.h"
-#include "eval/Spur.h"
+#include "db/Dbstd.h"
+#include "db/Status.h"
+#include "eval/spur/Spur.h"
 #include "log/Log.h"
 #include "timemodel/TimeModelDay.h"
 #include "util/Text.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "db/DbMel.h"
-#include "db/engine/DbStatus.h"
-#include "eval/Spur.h"
+#include "db/Dbstd.h"
+#include "db/Status.h"
+#include "eval/spur/Spur.h"
 #include "log/Log.h"
-#include "run/Protokoll.h"
 #include "timemodel/TimeModelDay.h"
 #include "util/Text.h"
 #include "util/Zeit.h"
@@ -22,7 +22,7 @@ void Pzm_Zeitpunkt(char (&out)[15], const char* datum, const char* uhrzeit) {
 
 void Pzm_EreignisVorbereiten(MltSatz& mlt, const char* runKey, const ZtgSatz& ztg) {
   mlt = {};
-  Txt_Copy(mlt.MltErf, PZM_MLTERF);
+  Txt_Copy(mlt.MltErf, NZA_MPA_ERF);
   Txt_Copy(mlt.MltDat, runKey);
   Txt_Copy(mlt.MltJwo, ztg.ZtgVon);  // the year: first four characters
   Txt_Copy(mlt.MltPnr, ztg.ZtgPnr);
@@ -32,6 +32,15 @@ void Pzm_EreignisVorbereiten(MltSatz& mlt, const char* runKey, const ZtgSatz& zt
   mlt.MltWoc = ztg.BakWch;
   mlt.MltWtg = ztg.BakWtg;
   mlt.MltJtg = ztg.BakJtg;
+}
+
+void Write_Protokoll(ErrSatz& err) {
+  Txt_Copy(err.ErrPgm, NZA_MPA_ERF);
+  Txt_Clear(err.ErrErf);
+  Txt_Copy(err.ErrBer, "BDE");
+  Txt_Copy(err.ErrFun, "NZM");
+  int status = Err_PKeyIns(err);
+  if (status != 0) Log_Fmsg("Write_Protokoll", "Err_PKeyIns", status);
 }
 
 int Azv_Tag_Ermitteln(ZtgSatz& ztg) {
@@ -92,7 +101,7 @@ void Mlt_PA_Tag_PZM(const char* runKey, const ZtgSatz& ztg) {
   // A failed lookup leaves the counter at 0; the inserts it then refuses
   // are logged by the builders.
   int lfn = 0;
-  Mlt_MaxLfn(runKey, PZM_MLTERF, lfn);
+  Mlt_MaxLfn(runKey, NZA_MPA_ERF, lfn);
   Mlt_PA_Daten_PZM(runKey, ztg, lfn);
   Mlt_PA_Pausen_PZM(runKey, ztg, lfn);
 }

@@ -5,14 +5,15 @@
 
 #include "db/Records.h"
 
-// Recorder key of every timeline the evaluation writes.
-inline constexpr const char* PZM_MLTERF = "Nza_MPA";
-
 // Fills the day record (ZtgPnr and ZtgVon set by the caller) with the model
 // valid on the day and the day-specific times. Returns 1 when the day's events
 // are to be built, 0 when the day is skipped. A day without a model gets a
 // run-protocol row (7004).
 int Azv_Tag_Ermitteln(ZtgSatz& ztg);
+
+// Writes the protocol row of a finding of the evaluation; completes the row
+// in place (ErrPgm "Nza_MPA", ErrErf empty, ErrBer "BDE", ErrFun "NZM").
+void Write_Protokoll(ErrSatz& err);
 
 // Builds one day's events: attendance, then breaks and cleanup, numbered on
 // from the highest MltLfn the timeline holds.

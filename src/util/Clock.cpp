@@ -12,8 +12,6 @@ WfClock* g_clock = &g_system_clock;
 
 }  // namespace
 
-WfClock* Clock_Get() { return g_clock; }
-
 void Clock_Install(WfClock* clock) { g_clock = clock != nullptr ? clock : &g_system_clock; }
 
 void Clock_LocalNow(std::tm* out) {

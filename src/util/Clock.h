@@ -11,8 +11,6 @@ class WfClock {
   virtual std::time_t Now() = 0;
 };
 
-// The clock in use: the system clock unless a test installed another one.
-WfClock* Clock_Get();
 // Installs a clock (nullptr restores the system clock). The caller keeps
 // ownership and must keep it alive while it is installed.
 void Clock_Install(WfClock* clock);

@@ -11,10 +11,6 @@ int Get_Zeitstempel(char (&a)[40], char (&b)[9], int kind);
 // Minutes of the day as HHMM00; 1440 gives "235959".
 void Min_Uhrzeit(int minutes, char (&out)[7]);
 
-// Moves a date by whole days through the calendar table; on any status but
-// 0 the output is the input date. Returns the statement's status.
-int Bak_DatumVersatz(int days, const char* datum, char (&out)[9]);
-
 // seconds(a) - seconds(b) for two timestamps yyyymmddHHMMSS.
 int32_t Zeit_Differenz(const char* a, const char* b);
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/Records.h"
-#include "eval/Sweep.h"
+#include "eval/spur/MltZustand.h"
 
 // Where an event came from.
 enum MltHerkunft : int {

@@ -1,4 +1,4 @@
-#include "eval/Spur.h"
+#include "eval/spur/Spur.h"
 
 #include <cstring>
 

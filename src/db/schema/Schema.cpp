@@ -1,4 +1,4 @@
-#include "db/engine/Schema.h"
+#include "db/schema/Schema.h"
 
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
