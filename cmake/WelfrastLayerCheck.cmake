@@ -14,28 +14,33 @@
 # business. Each refused include is printed as file:line, then the check
 # fails.
 
+cmake_minimum_required(VERSION 3.25)
 if(NOT CONFIG OR NOT EXISTS "${CONFIG}")
   message(FATAL_ERROR "layer check: no CONFIG")
 endif()
 include("${CONFIG}")
 
+# The index in ALLOWED of the folder that holds `folder`, -1 for none.
 function(layer_allowed folder out)
+  set(i 0)
   foreach(a IN LISTS ALLOWED)
     if(a MATCHES "^(.*)/\\*$")
       set(base "${CMAKE_MATCH_1}")
       if(folder STREQUAL base OR folder MATCHES "^${base}/")
-        set(${out} TRUE PARENT_SCOPE)
+        set(${out} ${i} PARENT_SCOPE)
         return()
       endif()
     elseif(folder STREQUAL a)
-      set(${out} TRUE PARENT_SCOPE)
+      set(${out} ${i} PARENT_SCOPE)
       return()
     endif()
+    math(EXPR i "${i} + 1")
   endforeach()
-  set(${out} FALSE PARENT_SCOPE)
+  set(${out} -1 PARENT_SCOPE)
 endfunction()
 
 set(refused)
+set(used)
 foreach(f IN LISTS FILES)
   file(READ "${f}" text)
   # One list element per line: characters that CMake's lists treat specially
@@ -71,8 +76,10 @@ foreach(f IN LISTS FILES)
     endif()
     file(RELATIVE_PATH hrel "${ROOT}" "${found}")
     get_filename_component(hdir "${hrel}" DIRECTORY)
-    layer_allowed("${hdir}" ok)
-    if(NOT ok)
+    layer_allowed("${hdir}" at)
+    if(at GREATER -1)
+      list(APPEND used ${at})
+    else()
       if(hdir STREQUAL "")
         set(hdir ".")
       endif()
@@ -90,5 +97,22 @@ if(refused)
                       "(its folders: ${ALLOWED}; its dependencies: ${DEPS}):\n${lines}\n"
                       "Include only the headers of the layer's own folder and of the layers in its DEPS "
                       "(welfrast_layer in CMakeLists.txt), or move the code to the layer it belongs to.")
+endif()
+
+# ALLOWED holds the layer's own folder, then one entry per dependency in the
+# order of DEPS: a dependency none of whose headers is included is declared
+# for nothing and would draw an edge the code does not have.
+set(unused)
+set(i 1)
+foreach(d IN LISTS DEPS)
+  if(NOT i IN_LIST used)
+    list(APPEND unused ${d})
+  endif()
+  math(EXPR i "${i} + 1")
+endforeach()
+if(unused)
+  string(REPLACE ";" ", " unused "${unused}")
+  message(FATAL_ERROR "layer ${LAYER} declares dependencies whose headers none of its files includes: ${unused}. "
+                      "Remove them from its DEPS (welfrast_layer in CMakeLists.txt).")
 endif()
 file(TOUCH "${STAMP}")

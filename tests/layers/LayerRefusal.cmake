@@ -1,11 +1,13 @@
 # Proves that the build refuses an include against the layers: builds the
 # fixture (three layers declared with welfrast_layer) as it is, then with one
 # forbidden include after another, and expects each of those builds to fail
-# naming the file, the line and the header; then declarations the mechanism
-# must refuse at configure time.
+# naming the file, the line and the header; then a dependency declared but
+# never included (refused by the build) and declarations refused at
+# configure time.
 #
 #   cmake -DWELFRAST_SOURCE_DIR=<repo> -DWORK=<scratch folder> -P LayerRefusal.cmake
 
+cmake_minimum_required(VERSION 3.25)
 if(NOT WELFRAST_SOURCE_DIR OR NOT WORK)
   message(FATAL_ERROR "usage: cmake -DWELFRAST_SOURCE_DIR=<repo> -DWORK=<scratch> -P LayerRefusal.cmake")
 endif()
@@ -86,6 +88,20 @@ expect_refused("sideways" low/sub/Side.cpp "  #  include \"high/High.h\""
 
 # With the forbidden files gone the same build passes again.
 expect_build_passes("the fixture after the refused includes are removed")
+
+# A dependency declared but not included draws an edge the code does not
+# have: refused by the build as well.
+configure(rc text -DFX_UNUSED_DEP=ON)
+if(NOT rc EQUAL 0)
+  list(APPEND failures "the fixture with an unused dependency does not configure:\n${text}")
+else()
+  build(rc text)
+  string(FIND "${text}" "layer fx_extra declares dependencies whose headers none of its files includes: fx_low" at)
+  if(rc EQUAL 0 OR at EQUAL -1)
+    list(APPEND failures "an unused dependency: build rc ${rc}:\n${text}")
+  endif()
+endif()
+configure(rc text -DFX_UNUSED_DEP=OFF)
 
 # Declarations that cannot make a layering: a dependency not declared before
 # (that is how a cycle would have to be written) and a folder taken twice.
