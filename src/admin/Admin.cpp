@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"encrypt", Admin_Encrypt, "print the stored (encrypted) form of a settings value"},
     {"check", Admin_Check, "tell whether a database is ready for the batch (changes nothing)"},
     {"report", Admin_Report, "show the work rows, buckets, protocol and leftovers of the batch"},
+    {"status", Admin_Status, "tell whether the nightly run worked, for monitoring (changes nothing)"},
     {"explain", Admin_Explain, "show step by step what the batch would do with one work row"},
     {"demo", Admin_Demo, "create a complete demo installation to run the batch in"},
 };
