@@ -11,11 +11,13 @@ install(TARGETS welfrast welfrast-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BIND
 set(CPACK_PACKAGE_NAME welfrast)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "nightly usage-time evaluation of a shop-floor data collection system")
+# Lines of at most 80 characters, as Debian's control files want them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "welfrast works through the NZS markers of the BDE system's database and divides each closed \
-usage-time row into working, break and interrupted time, attended or not. welfrast-admin \
-creates the tables, the calendar and the settings file, builds a demo installation and \
-reports what the batch did.")
+    "welfrast works through the NZS markers of the BDE system's database and
+divides each closed usage-time row into working, break and interrupted time,
+attended or not. welfrast-admin creates the tables, the calendar and the
+settings file, builds a demo installation, tells whether the nightly run
+worked (for monitoring too) and reports what the batch did.")
 set(CPACK_PACKAGE_CONTACT "Welfrast maintainers <welfrast@localhost>" CACHE STRING
     "maintainer of the packages")
 set(CPACK_STRIP_FILES ON)
