@@ -1,8 +1,6 @@
 #include "db/DbDb.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "config/Ini.h"
 #include "db/engine/DbDriver.h"
@@ -40,18 +38,6 @@ int dbLaufSperre() { return Db_LockRun(); }
 
 int dbVerloren() { return Db_Lost(); }
 
-int dbNeuConnect() {
-  const auto start = std::chrono::steady_clock::now();
-  const int pauses[] = {0, 1, 2, 4, 8, 15, 15, 15};
-  int status = ORA_NOT_CONNECTED;
-  for (int pause : pauses) {
-    const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(pause);
-    if (next - start > std::chrono::seconds(60)) break;
-    std::this_thread::sleep_until(next);
-    status = Db_Reconnect();
-    if (status == DB_OK || status == ORA_UNIMPLEMENTED || status == ORA_LOGON_DENIED) break;
-  }
-  return status;
-}
+int dbNeuConnect() { return Db_Reconnect(); }
 
 void dbEnde() { Db_End(); }

@@ -18,11 +18,9 @@ int dbLaufSperre();
 // while it is usable.
 int dbVerloren();
 
-// Opens the lost session anew (DbDriver::Reconnect), trying for about a
-// minute: at once, then after pauses of 1, 2, 4, 8 and 15 seconds while the
-// minute lasts. A refused login or a driver that cannot reconnect ends the
-// tries at once. Returns 0, or the status of the last try. The run lock is
-// not held afterwards.
+// Opens the lost session anew (DbDriver::Reconnect: tries for about a
+// minute). Returns 0, or the status of the last try. The run lock is not
+// held afterwards.
 int dbNeuConnect();
 
 // Ends the session after the final commit: its connections are closed, the

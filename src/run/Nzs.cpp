@@ -88,6 +88,7 @@ int Nzs_Sitzung() {
   if (g_neuconnects < MAX_NEUCONNECTS) {
     ++g_neuconnects;
     st = dbNeuConnect();
+    if (st == ORA_UNIMPLEMENTED) st = verlust;  // the engine's driver cannot open it anew
     if (st == 0) {
       const char* step = "";
       st = Alleinlauf(&step);

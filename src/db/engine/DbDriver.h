@@ -148,13 +148,15 @@ class DbDriver {
   virtual int Lost() { return DB_OK; }
 
   // Opens the session's connection anew after a loss, with the service and
-  // login it was opened with, and has the server end what is left of the lost
-  // one (its open transaction is undone and its locks, the run lock among
-  // them, are freed). The cursors' rows taken before the loss are kept, so
-  // a cursor open then goes on delivering them; prepared statements,
-  // savepoints and the run lock are not carried over: the caller takes the
-  // run lock again. Returns DB_OK, or the status of the failed connect (the
-  // session stays lost). A driver that cannot do this keeps the default:
+  // login it was opened with, trying for a bounded time (about a minute: at
+  // once, then after growing pauses; a refused login ends the tries), and
+  // has the server end what is left of the lost one (its open transaction
+  // is undone and its locks, the run lock among them, are freed). The
+  // cursors' rows taken before the loss are kept, so a cursor open then
+  // goes on delivering them; prepared statements, savepoints and the run
+  // lock are not carried over: the caller takes the run lock again. Returns
+  // DB_OK, or the status of the last failed connect (the session stays
+  // lost). A driver that cannot do this keeps the default:
   // ORA_UNIMPLEMENTED, and the caller ends its work on the lost session.
   virtual int Reconnect() { return ORA_UNIMPLEMENTED; }
 

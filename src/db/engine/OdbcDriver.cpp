@@ -6,6 +6,7 @@
 #include <sql.h>
 #include <sqlite3.h>
 #include <sqlext.h>
+#include <odbcinst.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +23,7 @@
 #include "db/engine/DbStatus.h"
 #include "db/engine/DbValue.h"
 #include "db/engine/OraDate.h"
+#include "db/engine/PgDialect.h"
 #include "db/engine/PgDriver.h"
 #include "db/engine/RunLockFile.h"
 #include "db/engine/SqliteDriver.h"
@@ -226,8 +228,8 @@ int ConnectFailure(const Diag& d) {
 
 class OdbcDriver : public DbDriver {
  public:
-  OdbcDriver(SQLHENV env, std::string base, OdbcDialect dialect)
-      : env_(env), base_(std::move(base)), dialect_(dialect) {}
+  OdbcDriver(SQLHENV env, std::string base, OdbcDialect dialect, std::string dsn)
+      : env_(env), base_(std::move(base)), dialect_(dialect), dsn_(std::move(dsn)) {}
 
   ~OdbcDriver() override {
     for (Cursor& c : cursors_) c.own.Drop();
@@ -254,6 +256,10 @@ class OdbcDriver : public DbDriver {
 
   OdbcDialect dialect() const { return dialect_; }
 
+  // The connection is known to be gone (DbDriver::Lost). This driver does
+  // not open it anew: the caller ends its work on it.
+  int Lost() override { return lost_; }
+
   // Connects the session, and decides where the cursors live.
   int Start() {
     Diag d;
@@ -268,15 +274,16 @@ class OdbcDriver : public DbDriver {
       sessionCursors_ = behaviour == SQL_CB_PRESERVE;
     }
     if (dialect_ == OdbcDialect::Postgres) {
-      st = Direct(main_, "SET lock_timeout = " + std::to_string(ODBC_LOCK_TIMEOUT_MS) +
-                             "; SET extra_float_digits = 3; SET DateStyle = 'ISO, YMD'");
+      st = Direct(main_, Pg_SessionSetup(ODBC_LOCK_TIMEOUT_MS, PG_SERVER_KEEPALIVES_IDLE_S,
+                                         PG_SERVER_KEEPALIVES_INTERVAL_S, PG_SERVER_KEEPALIVES_COUNT,
+                                         PG_SERVER_IDLE_TIMEOUT_MS));
       if (st != DB_OK) return st;
     }
     return DB_OK;
   }
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || lost_ != DB_OK) return ORA_NOT_CONNECTED;
     const OdbcStatement* p = nullptr;
     int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
@@ -324,7 +331,7 @@ class OdbcDriver : public DbDriver {
 
   int OpenCursor(int cursor, const char* sql, const DbIn* in, int nin) override {
     if (cursor < 0 || cursor >= CUR_COUNT) return ORA_INVALID_CURSOR;
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || lost_ != DB_OK) return ORA_NOT_CONNECTED;
     Cursor& c = cursors_[cursor];
     if (c.open) Finish(c);
     const OdbcStatement* p = nullptr;
@@ -403,7 +410,7 @@ class OdbcDriver : public DbDriver {
   }
 
   int Commit() override {
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || lost_ != DB_OK) return ORA_NOT_CONNECTED;
     if (trial_) return DB_OK;
     if (dialect_ == OdbcDialect::Oracle) return EndTran(SQL_COMMIT);
     if (!inTx_) return DB_OK;
@@ -418,7 +425,7 @@ class OdbcDriver : public DbDriver {
   // the session's lock_timeout), SQLite's lock file beside the database
   // file, Oracle's named lock of DBMS_LOCK.
   int LockRun() override {
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || lost_ != DB_OK) return ORA_NOT_CONNECTED;
     switch (dialect_) {
       case OdbcDialect::Postgres: {
         if (locked_) return DB_OK;
@@ -449,7 +456,7 @@ class OdbcDriver : public DbDriver {
 
   int Prepare(const char* sql, const DbIn* in, int nin, std::string* message) override {
     if (message != nullptr) message->clear();
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || lost_ != DB_OK) return ORA_NOT_CONNECTED;
     const OdbcStatement* p = nullptr;
     int st = Lookup(sql, &p);
     if (st != DB_OK) {
@@ -496,7 +503,7 @@ class OdbcDriver : public DbDriver {
     if (!Ok(rc)) {
       Diag d = GetDiag(SQL_HANDLE_STMT, s.h);
       if (message != nullptr) *message = d.message;
-      return Odbc_MapStatus(dialect_, d.state.c_str(), d.native, d.message.c_str(), p->shape.kind);
+      return Status(d, p->shape.kind);
     }
     return DB_OK;
   }
@@ -506,7 +513,7 @@ class OdbcDriver : public DbDriver {
   // savepoints nested inside); its commits are not made, and its cursors
   // run on the session.
   int TrialBegin() override {
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || lost_ != DB_OK) return ORA_NOT_CONNECTED;
     if (trial_ || inTx_) return ORA_INTERNAL;
     for (const Cursor& c : cursors_) {
       if (c.open) return ORA_INTERNAL;
@@ -560,7 +567,7 @@ class OdbcDriver : public DbDriver {
       }
     } else {
       Diag d = GetDiag(SQL_HANDLE_STMT, h);
-      st = Odbc_MapStatus(dialect_, d.state.c_str(), d.native, d.message.c_str(), SqlKind::Other);
+      st = Status(d, SqlKind::Other);
     }
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     return st;
@@ -580,7 +587,7 @@ class OdbcDriver : public DbDriver {
     if (!Ok(rc)) {
       Diag d = GetDiag(SQL_HANDLE_STMT, h);
       st = d.state.empty() ? ORA_INTERNAL
-                           : Odbc_MapStatus(dialect_, d.state.c_str(), d.native, d.message.c_str(), SqlKind::Other);
+                           : Status(d, SqlKind::Other);
       if (st >= 0) st = ORA_INTERNAL;
     } else {
       st = ind == SQL_NULL_DATA ? ORA_INTERNAL : Odbc_OraRunLockStatus(result);
@@ -600,9 +607,27 @@ class OdbcDriver : public DbDriver {
     std::deque<std::pair<int, std::vector<RawValue>>> rows;  // their statuses and values
   };
 
+  // psqlODBC's bounds on the network, unless the data source sets them: TCP
+  // keepalives (KeepaliveTime, KeepaliveInterval) and, through libpq, which
+  // psqlODBC connects with, a bound on unacknowledged data (pqopt).
+  std::string PgNetOptions() const {
+    std::string out;
+    if (!DsnHas("KeepaliveTime")) out += "KeepaliveTime=" + std::to_string(PG_KEEPALIVES_IDLE_S) + ";";
+    if (!DsnHas("KeepaliveInterval")) out += "KeepaliveInterval=" + std::to_string(PG_KEEPALIVES_INTERVAL_S) + ";";
+    if (!DsnHas("pqopt")) out += "pqopt={tcp_user_timeout=" + std::to_string(PG_TCP_USER_TIMEOUT_MS) + "};";
+    return out;
+  }
+
+  // Whether the data source's entry in the driver manager's odbc.ini sets `key`.
+  bool DsnHas(const char* key) const {
+    char value[256] = {0};
+    return !dsn_.empty() &&
+           SQLGetPrivateProfileString(dsn_.c_str(), key, "", value, sizeof value, "odbc.ini") > 0 && value[0] != '\0';
+  }
+
   std::string SessionOptions() const {
     switch (dialect_) {
-      case OdbcDialect::Postgres: return "Protocol=7.4-0;UseDeclareFetch=0;UseServerSidePrepare=1;";
+      case OdbcDialect::Postgres: return "Protocol=7.4-0;UseDeclareFetch=0;UseServerSidePrepare=1;" + PgNetOptions();
       case OdbcDialect::Sqlite:
         // WAL, as the native driver sets it: the cursors' connections read
         // their snapshots while the session writes.
@@ -620,7 +645,8 @@ class OdbcDriver : public DbDriver {
   std::string CursorOptions() const {
     switch (dialect_) {
       case OdbcDialect::Postgres:
-        return "Protocol=7.4-0;UseDeclareFetch=1;Fetch=" + std::to_string(ODBC_FETCH_ROWS) + ";UseServerSidePrepare=1;";
+        return "Protocol=7.4-0;UseDeclareFetch=1;Fetch=" + std::to_string(ODBC_FETCH_ROWS) + ";UseServerSidePrepare=1;" +
+               PgNetOptions();
       case OdbcDialect::Sqlite:
         return "Timeout=" + std::to_string(SqliteTimeout()) + ";StepAPI=1;NoCreat=1;";
       case OdbcDialect::Oracle: break;
@@ -679,7 +705,7 @@ class OdbcDriver : public DbDriver {
   int StmtStatus(const Stmt& s, SqlKind kind) {
     Diag d = GetDiag(SQL_HANDLE_STMT, s.h);
     if (d.state.empty()) return ORA_INTERNAL;
-    return Odbc_MapStatus(dialect_, d.state.c_str(), d.native, d.message.c_str(), kind);
+    return Status(d, kind);
   }
 
   // Binds the inputs by name: every name of the text must be given once, and
@@ -932,6 +958,16 @@ class OdbcDriver : public DbDriver {
   }
 
   // A command of the driver's own, run once without preparing.
+  // The status of a diagnostic. A connection found broken is remembered: no
+  // further statement is sent on the session.
+  int Status(const Diag& d, SqlKind kind) {
+    int st = Odbc_MapStatus(dialect_, d.state.c_str(), d.native, d.message.c_str(), kind);
+    if (lost_ == DB_OK && (d.state.compare(0, 2, "08") == 0 || st == ORA_NOT_CONNECTED || st == ORA_EOF_COMM))
+      lost_ = ORA_EOF_COMM;
+    if (lost_ == DB_OK && st == ORA_RECV_TIMEOUT) lost_ = ORA_RECV_TIMEOUT;
+    return st;
+  }
+
   int Direct(Conn& c, const std::string& sql) {
     SQLHSTMT h = nullptr;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &h))) return ORA_NO_MEMORY;
@@ -941,7 +977,7 @@ class OdbcDriver : public DbDriver {
     int st = DB_OK;
     if (!Ok(rc) && rc != SQL_NO_DATA) {
       Diag d = GetDiag(SQL_HANDLE_STMT, h);
-      st = Odbc_MapStatus(dialect_, d.state.c_str(), d.native, d.message.c_str(), SqlKind::Other);
+      st = Status(d, SqlKind::Other);
     }
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     return st;
@@ -956,7 +992,7 @@ class OdbcDriver : public DbDriver {
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, main_.dbc, how);
     if (Ok(rc)) return DB_OK;
     Diag d = GetDiag(SQL_HANDLE_DBC, main_.dbc);
-    return Odbc_MapStatus(dialect_, d.state.c_str(), d.native, d.message.c_str(), SqlKind::Commit);
+    return Status(d, SqlKind::Commit);
   }
 
   // "savepoint X" on PostgreSQL and SQLite: a savepoint needs a
@@ -1044,6 +1080,8 @@ class OdbcDriver : public DbDriver {
   SQLHENV env_;
   std::string base_;  // DSN, UID and PWD
   OdbcDialect dialect_;
+  std::string dsn_;        // the data source's name
+  int lost_ = DB_OK;       // how the connection was lost, once it was
   Conn main_;
   bool sessionCursors_ = false;
   std::unordered_map<std::string, std::unique_ptr<OdbcStatement>> cache_;
@@ -1106,7 +1144,7 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     SQLGetInfo(probe.dbc, SQL_DBMS_NAME, name, sizeof name, &len);
     dialect = Odbc_DialectOf(reinterpret_cast<const char*>(name));
   }
-  auto* driver = new OdbcDriver(env, std::move(base), dialect);
+  auto* driver = new OdbcDriver(env, std::move(base), dialect, dsn != nullptr ? dsn : "");
   driver->create_ = create;
   int st = driver->Start();
   if (st != DB_OK) {

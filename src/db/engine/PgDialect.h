@@ -35,3 +35,15 @@ bool Pg_Translate(const char* sql, PgStatement* out);
 // Oracle's status number for a PostgreSQL SQLSTATE; a foreign-key violation
 // (23503) depends on whether the statement deletes.
 int Pg_MapSqlState(const char* state, SqlKind kind);
+
+// The statements that set up a session on PostgreSQL, in one text (one round
+// trip): locks are waited for PG_LOCK_TIMEOUT_MS-like `lockTimeoutMs`, not
+// for ever; numbers come back exactly, timestamps as 'YYYY-MM-DD HH:MM:SS';
+// the server probes the client (tcp_keepalives_idle `idleS`, _interval
+// `intervalS`, _count `count`) and ends a session left idle, in a
+// transaction or not, after `idleMs` (idle_session_timeout only where the
+// server has it), each unless the connection's own startup options set it.
+// Its last statement answers one row: the session's server process, its
+// start as text, the number of settings made, and the settings
+// welfrast.answer_timeout and welfrast.reconnect_window (NULL when not set).
+std::string Pg_SessionSetup(int lockTimeoutMs, int idleS, int intervalS, int count, int idleMs);

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <charconv>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +239,7 @@ struct PgConn {
   int next = 0;
   DbTrace* trace = nullptr;
   int answerMs = PG_ANSWER_TIMEOUT_S * 1000;
+  int reconnectMs = PG_RECONNECT_WINDOW_S * 1000;
   int lost = DB_OK;        // how the connection was lost, once it was
   bool timedOut = false;   // a wait ran out; the statement that waited reports it
   int pid = 0;             // the server process of the session, and its start
@@ -416,27 +419,6 @@ struct PgConn {
   }
 };
 
-// The session's settings, in one round trip: locks are waited for, but not
-// for ever; numbers come back exactly, timestamps as 'YYYY-MM-DD HH:MM:SS';
-// the server probes the client and ends a session left idle, unless the
-// service's "options" set these themselves; and the answer gives the
-// session's process and start (for ending it after a loss) and the batch's
-// own bound when the service sets it.
-std::string SessionSetup() {
-  std::string ka = std::to_string(PG_SERVER_KEEPALIVES_IDLE_S);
-  std::string ki = std::to_string(PG_SERVER_KEEPALIVES_INTERVAL_S);
-  std::string kc = std::to_string(PG_SERVER_KEEPALIVES_COUNT);
-  std::string idle = std::to_string(PG_SERVER_IDLE_TIMEOUT_MS);
-  return "SET lock_timeout = " + std::to_string(PG_LOCK_TIMEOUT_MS) +
-         "; SET extra_float_digits = 3; SET DateStyle = 'ISO, YMD'; "
-         "SELECT pg_backend_pid(), (SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()), "
-         "(SELECT count(set_config(s.name, d.v, false)) FROM pg_settings s JOIN (VALUES "
-         "('tcp_keepalives_idle', '" + ka + "'), ('tcp_keepalives_interval', '" + ki + "'), "
-         "('tcp_keepalives_count', '" + kc + "'), ('idle_in_transaction_session_timeout', '" + idle + "'), "
-         "('idle_session_timeout', '" + idle + "')) d(name, v) ON d.name = s.name WHERE s.source <> 'client'), "
-         "current_setting('welfrast.answer_timeout', true)";
-}
-
 // A positive whole number of seconds as milliseconds; 0 for anything else.
 int SecondsSetting(const char* text) {
   if (text == nullptr || *text == '\0') return 0;
@@ -464,9 +446,12 @@ int Connect(const ConnParams& p, PgConn* out) {
   out->lost = DB_OK;
   out->timedOut = false;
   out->answerMs = PG_ANSWER_TIMEOUT_S * 1000;
-  PgResult r(out->Exec(SessionSetup().c_str()));
+  const std::string setup = Pg_SessionSetup(PG_LOCK_TIMEOUT_MS, PG_SERVER_KEEPALIVES_IDLE_S,
+                                            PG_SERVER_KEEPALIVES_INTERVAL_S, PG_SERVER_KEEPALIVES_COUNT,
+                                            PG_SERVER_IDLE_TIMEOUT_MS);
+  PgResult r(out->Exec(setup.c_str()));
   int st = out->Map(r.get());
-  if (st == DB_OK && (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 4)) st = ORA_INTERNAL;
+  if (st == DB_OK && (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 5)) st = ORA_INTERNAL;
   if (st != DB_OK) {
     out->Drop();
     return st == ORA_NOT_CONNECTED ? ORA_LOST_CONTACT : st;
@@ -475,6 +460,8 @@ int Connect(const ConnParams& p, PgConn* out) {
   out->started = PQgetvalue(r.get(), 0, 1);
   int answer = SecondsSetting(PQgetisnull(r.get(), 0, 3) ? nullptr : PQgetvalue(r.get(), 0, 3));
   if (answer > 0) out->answerMs = answer;
+  int window = SecondsSetting(PQgetisnull(r.get(), 0, 4) ? nullptr : PQgetvalue(r.get(), 0, 4));
+  out->reconnectMs = window > 0 ? window : PG_RECONNECT_WINDOW_S * 1000;
   return DB_OK;
 }
 
@@ -739,10 +726,19 @@ class PgDriver : public DbDriver {
     const std::string pid = std::to_string(main_.pid);
     const std::string started = main_.started;
     const int lost = main_.lost;
+    const auto window = std::chrono::milliseconds(main_.reconnectMs);
     main_.Drop();
     ClearTx();
     trial_ = false;
-    int st = Connect(params_, &main_);
+    const auto start = std::chrono::steady_clock::now();
+    int st = ORA_NOT_CONNECTED;
+    for (int pause : {0, 1, 2, 4, 8, 15, 15, 15, 15}) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(pause);
+      if (next - start > window) break;
+      std::this_thread::sleep_until(next);
+      st = Connect(params_, &main_);
+      if (st == DB_OK || st == ORA_LOGON_DENIED) break;
+    }
     if (st != DB_OK) {
       main_.lost = lost;
       return st;

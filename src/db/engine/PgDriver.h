@@ -36,6 +36,10 @@ constexpr int PG_CONNECT_TIMEOUT_S = 10;
 // load balancer) still acknowledges for it; the kernel's bounds below cannot
 // see that.
 constexpr int PG_ANSWER_TIMEOUT_S = 120;
+// Seconds a lost session is tried to be opened anew (DbDriver::Reconnect;
+// setting "welfrast.reconnect_window"): at once, then after pauses of 1, 2,
+// 4, 8 and 15 seconds while the window lasts.
+constexpr int PG_RECONNECT_WINDOW_S = 60;
 // The client's TCP keepalives (libpq keywords keepalives_idle,
 // keepalives_interval, keepalives_count): an idle connection is probed after
 // 30 s, then every 10 s, and given up after 6 unanswered probes.
