@@ -121,7 +121,7 @@ class CrashRun : public NzaRunTest {
   // shares, one text per row in key order.
   std::vector<std::string> Snapshot() {
     std::string cols;
-    for (const NzaZeitwert& z : kNzaZeitwerte) cols += std::string(",") + z.Spalte;
+    for (const char* c : kNzaZeitwerte) cols += std::string(",") + c;
     std::vector<std::string> out;
     for (const std::vector<std::string>& r :
          tree_.Rows("select NzaSa, NzaApl, NzaPnr, NzaDtm, NzaErf, NzaRf2, NzaRf3" + cols +

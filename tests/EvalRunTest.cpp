@@ -19,7 +19,7 @@ class EvalRun : public NzaRunTest {};
 
 std::string Buckets() {
   std::string out;
-  for (const NzaZeitwert& z : kNzaZeitwerte) out += std::string(out.empty() ? "" : ", ") + z.Spalte;
+  for (const char* c : kNzaZeitwerte) out += std::string(out.empty() ? "" : ", ") + c;
   return out;
 }
 

@@ -266,7 +266,7 @@ TEST_P(Explain, TypicalMarkerStepByStepWithNothingWritten) {
       "NzaPzr, NzaSol, NzaIst, NzaPau, NzaRf1",
       1, "N7", "2004-10-26 08:00:00");
   std::string shown;
-  for (const NzaZeitwert& z : kNzaZeitwerte) shown += (shown.empty() ? "" : " ") + values.at(z.Spalte)[1];
+  for (const char* c : kNzaZeitwerte) shown += (shown.empty() ? "" : " ") + values.at(c)[1];
   EXPECT_EQ(written, shown);
 
   // The picture: the row's span in four lanes, cut at the six events, the

@@ -15,12 +15,13 @@ std::string Formatiert(const char* dat, const char* uhr) {
 
 }  // namespace
 
-void AdminTabelle_Drucken(const AdminTabelle& t) {
+std::string AdminTabelle_Text(const AdminTabelle& t) {
   std::vector<std::size_t> breite(t.kopf.size());
   for (std::size_t c = 0; c < t.kopf.size(); ++c) breite[c] = t.kopf[c].size();
   for (const auto& z : t.zeilen) {
     for (std::size_t c = 0; c < z.size() && c < breite.size(); ++c) breite[c] = std::max(breite[c], z[c].size());
   }
+  std::string text;
   auto zeile = [&](const std::vector<std::string>& z) {
     std::string out(static_cast<std::size_t>(std::max(t.einzug, 0)), ' ');
     for (std::size_t c = 0; c < z.size() && c < breite.size(); ++c) {
@@ -33,11 +34,14 @@ void AdminTabelle_Drucken(const AdminTabelle& t) {
       }
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
-    std::printf("%s\n", out.c_str());
+    text.append(out).append(1, '\n');
   };
   zeile(t.kopf);
   for (const auto& z : t.zeilen) zeile(z);
+  return text;
 }
+
+void AdminTabelle_Drucken(const AdminTabelle& t) { std::fputs(AdminTabelle_Text(t).c_str(), stdout); }
 
 std::string Admin_Dauer(int64_t s, AdminDauerForm form) {
   const bool minus = s < 0;

@@ -16,6 +16,10 @@ struct AdminTabelle {
   int einzug = 0;  // blanks before every line
 };
 
+// The table's lines, each ending in a newline.
+std::string AdminTabelle_Text(const AdminTabelle& t);
+
+// Prints AdminTabelle_Text to stdout.
 void AdminTabelle_Drucken(const AdminTabelle& t);
 
 // How a duration shows its seconds.

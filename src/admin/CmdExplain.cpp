@@ -101,7 +101,7 @@ std::string Zaehler(const MltSpurSchritt& s) {
   for (int k = 0; k < MLT_Z_ANZAHL; ++k) {
     if (s.Zuwachs[k] == 0) continue;
     if (!out.empty()) out.append(1, ' ');
-    out.append(kNzaZeitwerte[k].Name);
+    out.append(kZeitwerte[k].Name);
   }
   if (out.empty()) return s.Sekunden == 0 ? std::string("- (no time)") : std::string("- (not counted)");
   return out;
@@ -249,7 +249,7 @@ void Drucken(const MltSpur& spur, const NzaSatz& jetzt, const NzaSatz& neu, cons
     std::string summe;
     for (int k = 0; k < MLT_Z_ANZAHL; ++k) {
       if (!summe.empty()) summe.append(", ");
-      summe.append(kNzaZeitwerte[k].Name).append(1, ' ').append(Admin_Dauer(spur.Summe[k], ADMIN_DAUER_HMS));
+      summe.append(kZeitwerte[k].Name).append(1, ' ').append(Admin_Dauer(spur.Summe[k], ADMIN_DAUER_HMS));
     }
     std::printf("Counters at the end: %s\n", summe.c_str());
   }
@@ -275,7 +275,7 @@ void Drucken(const MltSpur& spur, const NzaSatz& jetzt, const NzaSatz& neu, cons
   w.einzug = 2;
   w.kopf = {"Column", "Batch", "Now", "Differs"};
   int anders = 0;
-  for (const NzaZeitwert& z : kNzaZeitwerte) {
+  for (const NzaZeitwert& z : kZeitwerte) {
     const double a = neu.*z.Feld;
     const double b = jetzt.*z.Feld;
     const bool diff = std::llround(a * 100.0) != std::llround(b * 100.0);

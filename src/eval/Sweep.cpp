@@ -273,5 +273,5 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
   // The counters into the first nine time values, 0 into the other nine.
   int32_t summe[MLT_Z_ANZAHL];
   Mlt_Zaehler(z, summe);
-  for (int k = 0; k < NZA_ZEITWERTE; ++k) nza.*kNzaZeitwerte[k].Feld = k < MLT_Z_ANZAHL ? Nza_Zeitwert(summe[k]) : 0.0;
+  for (int k = 0; k < NZA_ZEITWERTE; ++k) nza.*kZeitwerte[k].Feld = k < MLT_Z_ANZAHL ? Nza_Zeitwert(summe[k]) : 0.0;
 }

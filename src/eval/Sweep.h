@@ -66,7 +66,7 @@ bool Mlt_Zeitpunkt_Vollstaendig(const char* dat, const char* uhr);
 double Nza_Zeitwert(int32_t sekunden);
 
 // Sweeps the timeline ("Nza_MPA", run key) and writes the eighteen time
-// values (kNzaZeitwerte) into the work row.
+// values (kZeitwerte) into the work row.
 void Mlt_Auswertung(const char* runKey, NzaSatz& nza);
 
 // Group of an event code (whole-text comparison).

@@ -28,7 +28,7 @@ struct NzaZeitwert {
 
 constexpr int NZA_ZEITWERTE = 18;
 
-inline constexpr NzaZeitwert kNzaZeitwerte[NZA_ZEITWERTE] = {
+inline constexpr NzaZeitwert kZeitwerte[NZA_ZEITWERTE] = {
     {"NzaNza", "Nza", &NzaSatz::NzaNza}, {"NzaBzA", "BzA", &NzaSatz::NzaBzA}, {"NzaUza", "Uza", &NzaSatz::NzaUza},
     {"NzaAbz", "Abz", &NzaSatz::NzaAbz}, {"NzaPza", "Pza", &NzaSatz::NzaPza}, {"NzaNzu", "Nzu", &NzaSatz::NzaNzu},
     {"NzaBzu", "Bzu", &NzaSatz::NzaBzu}, {"NzaUbz", "Ubz", &NzaSatz::NzaUbz}, {"NzaPzu", "Pzu", &NzaSatz::NzaPzu},
