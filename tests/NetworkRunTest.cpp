@@ -63,8 +63,8 @@ class NetworkRun : public NzaRunTest {
       // options for libpq.
       std::ofstream f(tree_.odbcIni(), std::ios::app | std::ios::binary);
       f << "[wfnet]\nDriver=WelfrastPostgreSQL\nServername=127.0.0.1\nPort=" << proxy_->port()
-        << "\nDatabase=" << tree_.server()->database() << "\nSSLmode=disable\npqopt=options='" << options
-        << "'\n";
+        << "\nDatabase=" << tree_.server()->database() << "\nSSLmode=disable\nWelfrastAnswerTimeout=" << kAnswerS
+        << "\npqopt=options='" << options << "'\n";
       f.close();
       tree_.WriteIni(tree_.Login(), tree_.Password(), "odbc:wfnet");
       Arrange();
@@ -108,16 +108,21 @@ class NetworkRun : public NzaRunTest {
     return out;
   }
   int Count(const std::string& table) { return std::atoi(tree_.Value("select count(*) from " + table).c_str()); }
-  // The batch's sessions on the server, and the advisory locks held.
+  // The batch's sessions on the server (every session of the test's
+  // database but the test's own), and the advisory locks held.
   int Sessions() {
-    return std::atoi(tree_.Value("select count(*) from pg_stat_activity where application_name = 'welfrast'").c_str());
+    return std::atoi(tree_.Value("select count(*) from pg_stat_activity where datname = current_database() and "
+                                 "pid <> pg_backend_pid()")
+                         .c_str());
   }
   int RunLocks() { return std::atoi(tree_.Value("select count(*) from pg_locks where locktype = 'advisory'").c_str()); }
 
-  // Waits until the server has no session of the batch left; how long that took, or -1 s after `limit`.
-  double WaitSessionsGone(int limitS) {
+  // Waits until the server has ended the batch's session that held the
+  // run lock (the lock is free) and, where `all`, every session of the
+  // batch; the seconds that took, or -1 after `limitS`.
+  double WaitSessionsGone(int limitS, bool all) {
     const auto start = std::chrono::steady_clock::now();
-    while (Sessions() > 0) {
+    while (RunLocks() > 0 || (all && Sessions() > 0)) {
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limitS)) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -270,7 +275,6 @@ TEST_P(NetworkRun, AConnectNeverAnsweredEndsWithinItsBound) {
 // session by its own bound, which frees the run lock and undoes the
 // session's open write; the next run evaluates normally.
 TEST_P(NetworkRun, ABlackHoleEndsTheRunWithinTheBoundAndTheServerEndsTheDeadSession) {
-  if (!Reconnects()) GTEST_SKIP() << "psqlODBC bounds no wait for an answer (see the site guide)";
   long long bytes = 0;
   const std::vector<std::string> clean = CleanRun(&bytes);
   for (int percent : {10, 80}) {
@@ -284,19 +288,26 @@ TEST_P(NetworkRun, ABlackHoleEndsTheRunWithinTheBoundAndTheServerEndsTheDeadSess
     EXPECT_LT(took, std::chrono::seconds(kAnswerS + kWindowS + 10)) << what;
     const std::vector<LogLine> log = tree_.Log();
     ASSERT_GE(log.size(), 2u) << what;
-    EXPECT_EQ(log.back().funktion + " / " + log.back().message + " / " + std::to_string(log.back().errorCode),
-              "Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / -12547")
+    EXPECT_EQ(Last(log), std::string("Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / ") +
+                             (Reconnects() ? "-12547" : "-12609"))
         << what;
     bool timedOut = false;
     for (const LogLine& l : log) timedOut = timedOut || l.errorCode == -12609;
     EXPECT_TRUE(timedOut) << what << ": the statement without an answer is not logged";
     EXPECT_LE(log.size(), 12u) << what;
     for (const LogLine& l : log) std::printf("    %s / %s / %d\n", l.funktion.c_str(), l.message.c_str(), l.errorCode);
-    // The dead session is still there, holding the run lock, until the
-    // server's bound ends it.
-    const double gone = WaitSessionsGone(kIdleMs / 1000 + 10);
+    // The dead session holds the run lock until the server's bound ends
+    // it. Through ODBC the cursors' own connections stay in their snapshots
+    // by design (a cursor may idle in it all night); only the server's TCP
+    // keepalives end them, which a proxy that acknowledges for the batch
+    // defeats, so here the test ends them itself.
+    const double gone = WaitSessionsGone(kIdleMs / 1000 + 10, Reconnects());
     EXPECT_GE(gone, 0) << what << ": the dead session is still on the server";
     EXPECT_EQ(RunLocks(), 0) << what;
+    if (!Reconnects()) {
+      tree_.Value("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = current_database() "
+                  "and pid <> pg_backend_pid()");
+    }
     std::printf("[ NetworkRun ] %s: the batch ended after %s, %zu entries; the server ended the dead session %.1f s "
                 "later\n",
                 what.c_str(), Seconds(took).c_str(), log.size(), gone);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -22,6 +23,7 @@
 
 #include "db/engine/DbStatus.h"
 #include "db/engine/DbValue.h"
+#include "db/engine/OdbcWatch.h"
 #include "db/engine/OraDate.h"
 #include "db/engine/PgDialect.h"
 #include "db/engine/PgDriver.h"
@@ -1124,6 +1126,8 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     *status = ORA_NO_MEMORY;
     return nullptr;
   }
+  // The sockets that are not the session's: taken before it connects.
+  std::vector<int> before = OdbcWatch_Sockets();
   std::string base = Odbc_ConnectString(dsn, login, password, "");
   // The DBMS decides the dialect, and with it the options of the real
   // connections: a first plain connection asks for its name.
@@ -1153,11 +1157,20 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     return nullptr;
   }
   *status = DB_OK;
-  return driver;
+  if (dialect == OdbcDialect::Sqlite) return driver;  // a file: no network to wait on
+  // Every call waits at most the session's answer bound for its server.
+  int answerS = ODBC_ANSWER_TIMEOUT_S;
+  char value[32] = {0};
+  if (dsn != nullptr &&
+      SQLGetPrivateProfileString(dsn, "WelfrastAnswerTimeout", "", value, sizeof value, "odbc.ini") > 0) {
+    const int v = std::atoi(value);
+    if (v > 0 && v <= 86400) answerS = v;
+  }
+  return OdbcWatch_Wrap(driver, answerS * 1000, std::move(before));
 }
 
 bool OdbcDriver_Dialect(DbDriver* driver, OdbcDialect* dialect) {
-  auto* d = dynamic_cast<OdbcDriver*>(driver);
+  auto* d = dynamic_cast<OdbcDriver*>(OdbcWatch_Inner(driver));
   if (d == nullptr) return false;
   *dialect = d->dialect();
   return true;
