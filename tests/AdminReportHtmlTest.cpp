@@ -74,7 +74,7 @@ TEST(AdminReportHtml, OneSelfContainedPageWithEveryEvaluatedRowsPicture) {
   }
   // Every evaluated row of the text report has its picture, and only those.
   const std::string text = ReadFile(dir.path() + "/report.txt");
-  const std::regex zeile("\n *([0-9]+)  [^\n]*Nza_MPA\n");
+  const std::regex zeile("\n *([0-9]+)  [^\n]*Nza_MPA(?=\n)");
   std::set<std::string> bewertet;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), zeile); it != std::sregex_iterator(); ++it) {
     bewertet.insert(std::string("row-") + (*it)[1].str());
