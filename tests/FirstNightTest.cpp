@@ -87,6 +87,20 @@ class FirstNight : public NzaRunTest {
     Nza({.pnr = "N8", .dtm = "2004-10-27 08:00:00", .edt = "2004-10-27 16:00:00", .pzm = 1, .apl = "APL2"});
   }
 
+  // A change by hand, committed on a connection of its own.
+  void ByHand(const std::string& sql) {
+    if (tree_.IsPg()) {
+      tree_.Sql(sql);
+      return;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(tree_.db().c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    SqlExec(db, sql);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+
   int Verify(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"verify", tree_.service()};
     all.insert(all.end(), args.begin(), args.end());
@@ -110,12 +124,14 @@ TEST_P(FirstNight, VerifyFindsExactlyTheValueChangedByHandAndChangesNothing) {
   EXPECT_NE(out.find("all equal"), std::string::npos) << out;
   EXPECT_EQ(tree_.AdminErr(), "");  // no progress line off a terminal
   EXPECT_EQ(Tables(), before);
-  if (!tree_.IsPg() && !tree_.IsOdbc()) EXPECT_TRUE(ReadFile(tree_.db()) == fileBefore) << "the file changed";
+  if (!tree_.IsPg() && !tree_.IsOdbc()) {
+    EXPECT_TRUE(ReadFile(tree_.db()) == fileBefore) << "the file changed";
+  }
   EXPECT_EQ(tree_.Log().size(), logEntries);
 
   // One stored time value of one row and one share of its interruption row.
-  tree_.Sql("update Kzt590Nza set NzaPau=7.07 where NzaSa=1 and NzaPnr='N8'");
-  tree_.Sql("update Kzt590Nza set NzaUbz=3.03 where NzaSa=2 and NzaPnr='N7'");
+  ByHand("update Kzt590Nza set NzaPau=7.07 where NzaSa=1 and NzaPnr='N8'");
+  ByHand("update Kzt590Nza set NzaUbz=3.03 where NzaSa=2 and NzaPnr='N7'");
   const std::string changed = Tables();
   const std::string fileChanged = tree_.IsPg() ? "" : ReadFile(tree_.db());
   const std::string csv = tree_.root() + "/diff.csv";
@@ -136,7 +152,9 @@ TEST_P(FirstNight, VerifyFindsExactlyTheValueChangedByHandAndChangesNothing) {
   EXPECT_EQ(rows[1], "APL1,K1,P1,N7,2004-10-26 08:00:00,SA_B 2004-10-26 14:00:00 NzaUbz,3.03,0.00");
   EXPECT_EQ(rows[2].rfind("APL2,K1,P1,N8,2004-10-27 08:00:00,NzaPau,7.07,", 0), 0u) << rows[2];
   EXPECT_EQ(Tables(), changed);
-  if (!tree_.IsPg() && !tree_.IsOdbc()) EXPECT_TRUE(ReadFile(tree_.db()) == fileChanged) << "the file changed";
+  if (!tree_.IsPg() && !tree_.IsOdbc()) {
+    EXPECT_TRUE(ReadFile(tree_.db()) == fileChanged) << "the file changed";
+  }
   EXPECT_EQ(tree_.Log().size(), logEntries);
 
   // The range and the filters pick the rows compared.
@@ -223,6 +241,7 @@ TEST_P(FirstNightCheck, AMissingRightIsNamedByFunctionTableAndRight) {
 
 TEST_P(FirstNightCheck, RunsEveryStatementChangesNothingAndNamesAHeldRunLock) {
   const std::string before = Tables();
+  if (!tree_.IsPg()) ByHand("PRAGMA wal_checkpoint(TRUNCATE)");
   const std::string fileBefore = tree_.IsPg() ? "" : ReadFile(tree_.db());
   ASSERT_EQ(tree_.Admin({"check", tree_.service()}), 0) << tree_.AdminOut() << tree_.AdminErr();
   std::string out = tree_.AdminOut();
@@ -237,7 +256,9 @@ TEST_P(FirstNightCheck, RunsEveryStatementChangesNothingAndNamesAHeldRunLock) {
   EXPECT_NE(out.find("tonight: 1 NZS markers waiting, 1 closed rows, "), std::string::npos) << out;
   EXPECT_NE(out.find("(counted on 1 rows in trials)"), std::string::npos) << out;
   EXPECT_EQ(Tables(), before);
-  if (!tree_.IsPg() && !tree_.IsOdbc()) EXPECT_TRUE(ReadFile(tree_.db()) == fileBefore) << "the file changed";
+  if (!tree_.IsPg() && !tree_.IsOdbc()) {
+    EXPECT_TRUE(ReadFile(tree_.db()) == fileBefore) << "the file changed";
+  }
 
   // --json: the same items, and the rights of every statement function.
   ASSERT_EQ(tree_.Admin({"check", tree_.service(), "--json"}), 0) << tree_.AdminErr();
@@ -282,8 +303,14 @@ TEST_P(FirstNightCheck, AReadOnlySqliteFileIsNamed) {
   }
   const std::string out = tree_.root() + "/ro.out";
   EXPECT_EQ(RunProgram(program, args, "/", out, {}), 1);
-  EXPECT_NE(ReadFile(out + ".err").find("no permission to write the database (status -1031)"), std::string::npos)
-      << ReadFile(out) << ReadFile(out + ".err");
+  // Refused at the open (no log beside the file to read it through), or by
+  // the first write run in the trial.
+  const std::string said = ReadFile(out) + ReadFile(out + ".err");
+  EXPECT_TRUE(said.find("check: cannot open the database: no permission to write the database (status -1031)") !=
+                  std::string::npos ||
+              said.find("Err_PKeyIns        -1031 INSERT on Kzt554Err refused: the database file is read-only for "
+                        "this user") != std::string::npos)
+      << said;
   ASSERT_EQ(std::system(("chmod 0644 '" + tree_.db() + "'").c_str()), 0);
 }
 #endif
