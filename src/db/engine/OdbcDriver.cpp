@@ -1112,9 +1112,9 @@ std::string Odbc_ConnectString(const char* dsn, const char* login, const char* p
   return out;
 }
 
-DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* password, int* status, bool create) {
-  int dummy = 0;
-  if (status == nullptr) status = &dummy;
+namespace {
+
+DbDriver* OpenSession(const char* dsn, const char* login, const char* password, int* status, bool create) {
   if (dsn == nullptr || *dsn == '\0') {
     *status = ORA_CANT_RESOLVE;
     return nullptr;
@@ -1126,8 +1126,6 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     *status = ORA_NO_MEMORY;
     return nullptr;
   }
-  // The sockets that are not the session's: taken before it connects.
-  std::vector<int> before = OdbcWatch_Sockets();
   std::string base = Odbc_ConnectString(dsn, login, password, "");
   // The DBMS decides the dialect, and with it the options of the real
   // connections: a first plain connection asks for its name.
@@ -1157,16 +1155,30 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     return nullptr;
   }
   *status = DB_OK;
-  if (dialect == OdbcDialect::Sqlite) return driver;  // a file: no network to wait on
-  // Every call waits at most the session's answer bound for its server.
+  return driver;
+}
+
+}  // namespace
+
+DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* password, int* status, bool create) {
+  int dummy = 0;
+  if (status == nullptr) status = &dummy;
+  // Every call waits at most the session's answer bound for its server, the
+  // connect and the driver's own set-up of the session included.
   int answerS = ODBC_ANSWER_TIMEOUT_S;
   char value[32] = {0};
-  if (dsn != nullptr &&
+  if (dsn != nullptr && *dsn != '\0' &&
       SQLGetPrivateProfileString(dsn, "WelfrastAnswerTimeout", "", value, sizeof value, "odbc.ini") > 0) {
     const int v = std::atoi(value);
     if (v > 0 && v <= 86400) answerS = v;
   }
-  return OdbcWatch_Wrap(driver, answerS * 1000, std::move(before));
+  DbDriver* driver = OdbcWatch_Open(
+      answerS * 1000, [&](int* st) { return OpenSession(dsn, login, password, st, create); }, status);
+  // A SQLite file has no network to wait on.
+  OdbcDialect dialect = OdbcDialect::Oracle;
+  if (driver != nullptr && OdbcDriver_Dialect(driver, &dialect) && dialect == OdbcDialect::Sqlite)
+    return OdbcWatch_Release(driver);
+  return driver;
 }
 
 bool OdbcDriver_Dialect(DbDriver* driver, OdbcDialect* dialect) {
