@@ -1,7 +1,7 @@
-# The Windows package: a ZIP of the two console programs with the README and
-# a sample installation layout (cpack -G ZIP in the Windows build folder):
-#   welfrast.exe, welfrast-admin.exe, README.md, docs/site-guide.md,
-#   docs/network.md
+# The Windows package: a ZIP of the two console programs with the README, the
+# documents of docs/ and a sample installation layout (cpack -G ZIP in the
+# Windows build folder):
+#   welfrast.exe, welfrast-admin.exe, README.md, docs/*.md
 #   welfrast-task.xml                       the nightly run for the Task
 #                                           Scheduler (schtasks /Create /XML)
 #   sample/files/korvalis.ini               settings: login welfrast, password
@@ -14,7 +14,7 @@
 if(WIN32)
   install(TARGETS welfrast welfrast-admin RUNTIME DESTINATION .)
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/windows/welfrast-task.xml DESTINATION .)
-  install(FILES ${CMAKE_SOURCE_DIR}/docs/site-guide.md ${CMAKE_SOURCE_DIR}/docs/network.md DESTINATION docs)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/windows/sample/ DESTINATION sample)
   install(DIRECTORY DESTINATION sample/site/bde/batch/welfrast/Msg)
 

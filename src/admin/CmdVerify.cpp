@@ -30,6 +30,7 @@
 #include "db/engine/DbStatus.h"
 #include "eval/Eval.h"
 #include "eval/Spur.h"
+#include "eval/Zeitwerte.h"
 #include "run/Nzp.h"
 #include "util/Text.h"
 
@@ -72,14 +73,6 @@ const char kAuswahl[] =
 struct ZeitWert {
   const char* name;
   double NzaSatz::*feld;
-};
-const ZeitWert kZeitwerte[] = {
-    {"NzaNza", &NzaSatz::NzaNza}, {"NzaBzA", &NzaSatz::NzaBzA}, {"NzaUza", &NzaSatz::NzaUza},
-    {"NzaAbz", &NzaSatz::NzaAbz}, {"NzaPza", &NzaSatz::NzaPza}, {"NzaNzu", &NzaSatz::NzaNzu},
-    {"NzaBzu", &NzaSatz::NzaBzu}, {"NzaUbz", &NzaSatz::NzaUbz}, {"NzaPzu", &NzaSatz::NzaPzu},
-    {"NzaNzr", &NzaSatz::NzaNzr}, {"NzaBzr", &NzaSatz::NzaBzr}, {"NzaUzr", &NzaSatz::NzaUzr},
-    {"NzaRbz", &NzaSatz::NzaRbz}, {"NzaPzr", &NzaSatz::NzaPzr}, {"NzaSol", &NzaSatz::NzaSol},
-    {"NzaIst", &NzaSatz::NzaIst}, {"NzaPau", &NzaSatz::NzaPau}, {"NzaRf1", &NzaSatz::NzaRf1},
 };
 // The shares the sweep writes into an interruption row.
 const ZeitWert kAnteile[] = {
@@ -327,9 +320,9 @@ int Admin_Verify(int argc, char** argv) {
       continue;
     }
     std::vector<Abweichung> ab;
-    for (const ZeitWert& w : kZeitwerte) {
-      if (!Gleich(gespeichert.*w.feld, berechnet.*w.feld))
-        ab.push_back({w.name, gespeichert.*w.feld, berechnet.*w.feld});
+    for (const NzaZeitwert& w : kZeitwerte) {
+      if (!Gleich(gespeichert.*w.Feld, berechnet.*w.Feld))
+        ab.push_back({w.Spalte, gespeichert.*w.Feld, berechnet.*w.Feld});
     }
     std::string anteilFehler;
     for (const MltSpurAnteil& a : spur.Anteile) {
