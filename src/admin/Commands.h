@@ -34,3 +34,8 @@ int Admin_Explain(int argc, char** argv);
 // status SERVICE [--log FILE] [--json | --openmetrics]: whether the nightly
 // run worked, with a monitoring plugin's exit code; changes nothing.
 int Admin_Status(int argc, char** argv);
+
+// verify SERVICE [--workplace APL] [--person PNR] [--from DAY] [--to DAY]
+// [--csv FILE]: every evaluated work row evaluated again in a trial of its
+// own and compared with its stored values; changes nothing.
+int Admin_Verify(int argc, char** argv);
