@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "admin/AdminProbe.h"
 #include "admin/AdminArgs.h"
 #include "admin/AdminBild.h"
 #include "admin/AdminTabelle.h"
@@ -387,18 +388,14 @@ int Admin_Explain(int argc, char** argv) {
   std::snprintf(runKey, sizeof runKey, "X%06u%07u", static_cast<unsigned>(std::time(nullptr)) % 1000000u,
                 static_cast<unsigned>(getpid()) % 10000000u);
 
-  st = db->TrialBegin();
-  if (st == ORA_UNIMPLEMENTED)
-    return Admin_Fail(kCmd, "this database engine's driver cannot undo a trial run; nothing was run");
-  if (st != DB_OK) return Admin_Fail(kCmd, "starting the trial failed: %s (status %d)", Admin_StatusText(st), st);
-
   MltSpur spur{};
-  NzaSatz neu = nza;
-  int lfn = 0;
-  MltSpur_Aktiv = &spur;
-  Nza_Auswerten(runKey, neu, lfn);
-  MltSpur_Aktiv = nullptr;
-  st = db->TrialRollback();
+  NzaSatz neu{};
+  bool undo = false;
+  st = Admin_Probelauf(db.get(), runKey, nza, &neu, &spur, &undo);
+  if (st == ORA_UNIMPLEMENTED && !undo)
+    return Admin_Fail(kCmd, "this database engine's driver cannot undo a trial run; nothing was run");
+  if (st != DB_OK && !undo)
+    return Admin_Fail(kCmd, "starting the trial failed: %s (status %d)", Admin_StatusText(st), st);
   if (st != DB_OK)
     return Admin_Fail(kCmd, "undoing the trial failed: %s (status %d); the session is closed without a commit",
                       Admin_StatusText(st), st);

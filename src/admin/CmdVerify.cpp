@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "admin/AdminProbe.h"
 #include "admin/AdminArgs.h"
 #include "admin/Commands.h"
 #include "db/DbMel.h"
@@ -298,17 +299,14 @@ int Admin_Verify(int argc, char** argv) {
       continue;
     }
 
-    st = db->TrialBegin();
-    if (st == ORA_UNIMPLEMENTED)
-      return Admin_Fail(kCmd, "this database engine's driver cannot undo a trial run; nothing was run");
-    if (st != DB_OK) return Admin_Fail(kCmd, "starting a trial failed: %s (status %d)", Admin_StatusText(st), st);
     MltSpur spur{};
-    NzaSatz berechnet = gespeichert;
-    int lfn = 0;
-    MltSpur_Aktiv = &spur;
-    Nza_Auswerten(runKey, berechnet, lfn);
-    MltSpur_Aktiv = nullptr;
-    st = db->TrialRollback();
+    NzaSatz berechnet{};
+    bool undo = false;
+    st = Admin_Probelauf(db.get(), runKey, gespeichert, &berechnet, &spur, &undo);
+    if (st == ORA_UNIMPLEMENTED && !undo)
+      return Admin_Fail(kCmd, "this database engine's driver cannot undo a trial run; nothing was run");
+    if (st != DB_OK && !undo)
+      return Admin_Fail(kCmd, "starting a trial failed: %s (status %d)", Admin_StatusText(st), st);
     if (st != DB_OK)
       return Admin_Fail(kCmd, "undoing a trial failed: %s (status %d); the session is closed without a commit",
                         Admin_StatusText(st), st);

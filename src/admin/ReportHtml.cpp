@@ -1,3 +1,4 @@
+#include "admin/AdminProbe.h"
 #include "admin/ReportHtml.h"
 
 #include <cstdio>
@@ -168,15 +169,10 @@ int ReportHtml_Bilder(DbDriver* db, const AdminBericht& b, std::vector<ReportBil
       out->push_back(bild);
       continue;
     }
-    st = db->TrialBegin();
-    if (st != DB_OK) return st;
     MltSpur spur{};
-    NzaSatz neu = nza;
-    int lfn = 0;
-    MltSpur_Aktiv = &spur;
-    Nza_Auswerten(runKey, neu, lfn);
-    MltSpur_Aktiv = nullptr;
-    st = db->TrialRollback();
+    NzaSatz neu{};
+    bool undo = false;
+    st = Admin_Probelauf(db, runKey, nza, &neu, &spur, &undo);
     if (st != DB_OK) return st;
     std::string svg = AdminBild_Svg(AdminBild_Bauen(spur, nza, "Work row " + bild.titel));
     // Inline: without the XML declaration of a file of its own.
