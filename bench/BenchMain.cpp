@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +269,27 @@ int Measure(const Options& o) {
   }
   if (!check("traced run")) return 1;
 
+  // The shadow run over the rows the batch has just evaluated: every row
+  // evaluated again in a trial of its own and compared; all must be equal.
+  double verifyWall = 0;
+  {
+    setenv("WELFRAST_LOGIN", login.c_str(), 1);
+    setenv("WELFRAST_PASSWORD", pass.c_str(), 1);
+    const std::string out = (root / "verify.out").string();
+    const std::string cmd = "'" + o.bin + "/welfrast-admin' verify '" + service + "' >'" + out + "' 2>&1";
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = std::system(cmd.c_str());
+    verifyWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (rc != 0) {
+      std::ifstream in(out);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::fprintf(stderr, "welfrast-bench: verify after the batch ended with %d:\n%s\n", rc, text.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "  %s %ld rows: verify %.2f s over %ld evaluated rows\n", o.engine.c_str(), o.rows,
+                 verifyWall, counts.closed);
+  }
+
   std::vector<double> walls, cpus, replays, replayCpus;
   long rss = 0;
   long long wal = 0;
@@ -306,10 +328,12 @@ int Measure(const Options& o) {
   const double wall = Median(walls), replay = Median(replays);
   char walText[32] = "-";
   if (!pg) std::snprintf(walText, sizeof walText, "%.1f", static_cast<double>(wal) / (1024.0 * 1024.0));
-  // engine rows markers rows/s batch_s cpu_s rss_MB wal_MB replay_s ratio evaluated replay_cpu_s
-  std::printf("%s %ld %ld %.1f %.2f %.2f %.1f %s %.2f %.2f %ld/%ld %.2f\n", o.engine.c_str(), o.rows, counts.markers,
-              static_cast<double>(o.rows) / wall, wall, Median(cpus), static_cast<double>(rss) / 1024.0, walText,
-              replay, wall / replay, counts.closed, counts.closed, Median(replayCpus));
+  // engine rows markers rows/s batch_s cpu_s rss_MB wal_MB replay_s ratio evaluated replay_cpu_s verify_s
+  // verify_rows/s (verify compares the closed rows, the batch's rate counts all rows)
+  std::printf("%s %ld %ld %.1f %.2f %.2f %.1f %s %.2f %.2f %ld/%ld %.2f %.2f %.1f\n", o.engine.c_str(), o.rows,
+              counts.markers, static_cast<double>(o.rows) / wall, wall, Median(cpus), static_cast<double>(rss) / 1024.0,
+              walText, replay, wall / replay, counts.closed, counts.closed, Median(replayCpus), verifyWall,
+              verifyWall > 0 ? static_cast<double>(counts.closed) / verifyWall : 0.0);
   return 0;
 }
 

@@ -1,6 +1,9 @@
-# The Windows package: a ZIP of the two console programs with the README and
-# a sample installation layout (cpack -G ZIP in the Windows build folder):
-#   welfrast.exe, welfrast-admin.exe, README.md
+# The Windows package: a ZIP of the two console programs with the README, the
+# documents of docs/ and a sample installation layout (cpack -G ZIP in the
+# Windows build folder):
+#   welfrast.exe, welfrast-admin.exe, README.md, docs/*.md
+#   welfrast-task.xml                       the nightly run for the Task
+#                                           Scheduler (schtasks /Create /XML)
 #   sample/files/korvalis.ini               settings: login welfrast, password
 #                                           change-me, service
 #                                           sqlite:..\..\..\..\welfrast.db
@@ -10,7 +13,8 @@
 # DLLs. Included by cmake/Packaging.cmake for WIN32 builds only.
 if(WIN32)
   install(TARGETS welfrast welfrast-admin RUNTIME DESTINATION .)
-  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/windows/welfrast-task.xml DESTINATION .)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/windows/sample/ DESTINATION sample)
   install(DIRECTORY DESTINATION sample/site/bde/batch/welfrast/Msg)
 

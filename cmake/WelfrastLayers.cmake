@@ -19,8 +19,11 @@
 #              layer two steps down must be named again when its headers are
 #              included directly.
 #   LIBS       other libraries (SQLite, ODBC, ...), linked PUBLIC.
-#   EXCLUDE    file names of the folder compiled elsewhere (a program's main):
-#              left out of the library, still held to the layer's includes.
+#   EXCLUDE    files compiled elsewhere (a program's main) or not at all (a
+#              driver whose client library the build lacks), relative to the
+#              folder: "Main.cpp", or "pg/" for a whole sub-folder of a
+#              RECURSIVE layer. Left out of the library, still held to the
+#              layer's includes.
 #
 # A folder without a .cpp file becomes an INTERFACE library: still a node of
 # the graph, still checked.
@@ -70,8 +73,17 @@ function(welfrast_layer NAME)
   list(SORT files)
   set(sources)
   foreach(f IN LISTS files)
-    get_filename_component(fname ${f} NAME)
-    if(f MATCHES "\\.cpp$" AND NOT fname IN_LIST L_EXCLUDE)
+    if(NOT f MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${root}/${dir} ${f})
+    set(left_out FALSE)
+    foreach(x IN LISTS L_EXCLUDE)
+      if(rel STREQUAL x OR (x MATCHES "/$" AND rel MATCHES "^${x}"))
+        set(left_out TRUE)
+      endif()
+    endforeach()
+    if(NOT left_out)
       list(APPEND sources ${f})
     endif()
   endforeach()

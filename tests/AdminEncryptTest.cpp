@@ -48,7 +48,7 @@ TEST(AdminEncrypt, PrintsTheStoredFormThatDecodesBack) {
 TEST(AdminEncrypt, RefusesOverlongTextWithoutEchoingIt) {
   const std::string plain = "secret-" + std::string(34, 'p');  // 41 characters
   const Ergebnis r = Shell(kAdmin + " encrypt '" + plain + "' 2>&1 >/dev/null");
-  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2) << "a text too long is a usage error";
   ASSERT_FALSE(r.out.empty());
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line expected: " << r.out;
   EXPECT_EQ(r.out.find("secret"), std::string::npos);

@@ -151,6 +151,26 @@ class AdminDemo : public ::testing::Test {
   std::string root_, work_, db_;
 };
 
+// The demo's calendar reaches past today, as an installation's does, so a
+// fresh demo is ready for the batch by the check's own measure.
+TEST_F(AdminDemo, CheckFindsTheDemoReady) {
+  const Ergebnis check = Admin({"check", "sqlite:" + db_}, dir_.path());
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("\nready for the batch\n"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("calendar: "), std::string::npos) << check.out;
+}
+
+// After the demo's run: OK, with what the run did.
+TEST_F(AdminDemo, StatusAfterTheDemoRunIsOkWithItsFigures) {
+  const Ergebnis st = Admin({"status", "sqlite:" + db_, "--log", work_ + "/Msg/Welfrast.Txt"}, dir_.path());
+  EXPECT_EQ(st.exitCode, 0) << st.out << st.err;
+  EXPECT_NE(st.out.find(": 3 markers taken, 1 day without a working-time model (7004)"), std::string::npos) << st.out;
+  EXPECT_NE(st.out.find("NZS markers      3 waiting, 0 of them dated after the latest run began"), std::string::npos)
+      << st.out;
+  EXPECT_NE(st.out.find("work rows        0 closed rows"), std::string::npos) << st.out;
+  EXPECT_NE(st.out.find("message log      0 entries since "), std::string::npos) << st.out;
+}
+
 constexpr int kBuckets = 9;  // Nza BzA Pza Nzu Uza Bzu Pzu Abz Ubz, as the report lists them
 
 TEST_F(AdminDemo, TheReportShowsTheBucketsTheBatchWrote) {

@@ -337,7 +337,9 @@ TEST_P(NetworkRun, ABlackHoleWithTheNetworkBackIsMendedByAReconnect) {
             "Nzs_Verarbeiten / Verbindung verloren, neu verbunden / -12609");
   EXPECT_EQ(Snapshot(), clean);
   EXPECT_EQ(Count("Kzt561Mlt"), 0);
-  EXPECT_EQ(Sessions(), 0);
+  // The lost session was ended by the new one; the server takes a moment
+  // to let its process go.
+  EXPECT_GE(WaitSessionsGone(5, true), 0);
   std::printf("[ NetworkRun ] black hole, network back: the night completed after %s with %zu entries\n",
               Seconds(took).c_str(), log.size());
 }

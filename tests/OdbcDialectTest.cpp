@@ -42,7 +42,7 @@ TEST(OraDialect, EveryStatementOfTheBatchRunsAsWritten) {
   std::set<std::string> functions;
   for (const AdminStatement& s : all) functions.insert(s.function);
   for (const char* f : {"Nzp_PKeyReadk", "Mrk_Kng", "Err_PKeyIns", "Nza_PKey", "Nza_PKeyReadk", "Nza_PKeyUpd",
-                        "Nza_Unterbr", "Mlt_PKeyIns", "Mlt_PKeyDel", "Mlt_PKey", "Mlt_MaxLfn", "Bak_Zeitraum",
+                        "Nza_Unterbr", "Mlt_PKeyIns", "Mlt_PKeyDel", "Mlt_ErfDel", "Mlt_PKey", "Mlt_MaxLfn", "Bak_Zeitraum",
                         "Bak_Versatz_Read", "Emo_Pausen", "Ztg_AzvTag", "Gaz_PKeyReadk", "Tag_PKeyReadk",
                         "Bup_AbrTag", "Pse_PKey", "Gps_PKeyReadk"})
     EXPECT_EQ(functions.count(f), 1u) << f;
@@ -69,7 +69,7 @@ TEST(OraDialect, EveryStatementOfTheBatchRunsAsWritten) {
       ++writes;
     }
   }
-  EXPECT_EQ(writes, 8);  // savepoint and rollback of the four writes
+  EXPECT_EQ(writes, 10);  // savepoint and rollback of the five writes
 }
 
 TEST(OraDialect, DiagnosticsMapToOracleNumbers) {

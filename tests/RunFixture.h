@@ -164,6 +164,12 @@ class RunTree {
                            "WELFRAST_PASSWORD=" + Password()});
     return RunProgram(std::string(WELFRAST_BIN_DIR) + "/welfrast-admin", args, root_, root_ + "/admin.out", env);
   }
+  // The operators' tool under another login of the engine.
+  int AdminAs(const std::string& login, const std::string& password, const std::vector<std::string>& args) {
+    std::vector<std::string> env = OdbcEnv();
+    env.insert(env.end(), {"PGSERVICEFILE=" + serviceFile(), "WELFRAST_LOGIN=" + login, "WELFRAST_PASSWORD=" + password});
+    return RunProgram(std::string(WELFRAST_BIN_DIR) + "/welfrast-admin", args, root_, root_ + "/admin.out", env);
+  }
   std::string AdminOut() const { return ReadFile(root_ + "/admin.out"); }
   std::string AdminErr() const { return ReadFile(root_ + "/admin.out.err"); }
   std::string BatchOutput() const {

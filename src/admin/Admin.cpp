@@ -21,7 +21,9 @@ const Command kCommands[] = {
     {"encrypt", Admin_Encrypt, "print the stored (encrypted) form of a settings value"},
     {"check", Admin_Check, "tell whether a database is ready for the batch (changes nothing)"},
     {"report", Admin_Report, "show the work rows, buckets, protocol and leftovers of the batch"},
+    {"status", Admin_Status, "tell whether the nightly run worked, for monitoring (changes nothing)"},
     {"explain", Admin_Explain, "show step by step what the batch would do with one work row"},
+    {"verify", Admin_Verify, "evaluate the rows already evaluated again and compare (changes nothing)"},
     {"demo", Admin_Demo, "create a complete demo installation to run the batch in"},
 };
 
@@ -33,7 +35,8 @@ void Usage(std::FILE* to) {
   std::fprintf(to,
                "\nAn installation: init SERVICE, calendar SERVICE FROM TO, settings ... FILE;\n"
                "then run the batch in its working directory and look with report SERVICE;\n"
-               "explain SERVICE --row N shows how the batch arrives at one row's values.\n"
+               "explain SERVICE --row N shows how the batch arrives at one row's values;\n"
+               "verify SERVICE compares the values the rows hold with those the batch computes.\n"
                "demo DIR builds all of it with sample data.\n"
                "welfrast-admin COMMAND --help describes a command;\n"
                "welfrast-admin --version prints the version and the database engines of this build.\n");

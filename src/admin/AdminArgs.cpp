@@ -4,8 +4,14 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
 #include "admin/AdminDb.h"
 #include "db/engine/DbStatus.h"
+#include "db/schema/Schema.h"
 
 namespace {
 
@@ -17,6 +23,48 @@ void VLine(const char* cmd, const char* fmt, va_list ap, const char* tail) {
     if (*c == '\n' || *c == '\r') *c = ' ';
   }
   std::fprintf(stderr, "welfrast-admin %s: %s%s\n", cmd, text, tail);
+}
+
+// Whether the SQLite file `path` may be opened for writing: DB_OK for a
+// missing file (the driver refuses it), a database in WAL mode (the batch's
+// own databases are; opening one changes nothing) and a database holding at
+// least one of the batch's tables; ORA_NO_TABLE for an empty file or a
+// database without them, ORA_CORRUPT for a file that is no database. Opening
+// for writing would turn any of those into a WAL database.
+int SqliteVorpruefung(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return DB_OK;
+  char kopf[100] = {};
+  in.read(kopf, sizeof kopf);
+  const std::streamsize n = in.gcount();
+  if (n == 0) return ORA_NO_TABLE;
+  if (n == sizeof kopf && std::memcmp(kopf, "SQLite format 3", 16) == 0 && kopf[18] == 2 && kopf[19] == 2) {
+    return DB_OK;
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return DB_OK;  // the driver tells why
+  }
+  std::string liste;
+  int count = 0;
+  const char* const* ddl = Schema_Statements(SchemaEngine::Sqlite, &count);
+  const std::string create = "CREATE TABLE IF NOT EXISTS ";
+  for (int i = 0; i < count; ++i) {
+    const std::string s = ddl[i];
+    if (s.compare(0, create.size(), create) != 0) continue;
+    const std::string name = s.substr(create.size(), s.find_first_of(" (", create.size()) - create.size());
+    liste += (liste.empty() ? "'" : ",'") + name + "'";
+  }
+  const std::string sql = "select count(*) from sqlite_master where type='table' and name in (" + liste + ")";
+  sqlite3_stmt* stmt = nullptr;
+  int st = ORA_CORRUPT;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    st = sqlite3_column_int(stmt, 0) > 0 ? DB_OK : ORA_NO_TABLE;
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return st;
 }
 
 }  // namespace
@@ -121,11 +169,19 @@ DbDriver* Admin_OpenExisting(const char* cmd, const char* service) {
     return nullptr;
   }
   int status = 0;
-  DbDriver* db = Admin_Connect(service, 0, &status);
+  DbDriver* db = Admin_Open(service, &status);
   if (db == nullptr) {
     Admin_Fail(cmd, "cannot open the database: %s (status %d)", Admin_StatusText(status), status);
     return nullptr;
   }
   Db_Install(db);
   return db;
+}
+
+DbDriver* Admin_Open(const char* service, int* status) {
+  if (std::strncmp(service, "sqlite:", 7) == 0) {
+    *status = SqliteVorpruefung(service + 7);
+    if (*status != DB_OK) return nullptr;
+  }
+  return Admin_Connect(service, 0, status);
 }

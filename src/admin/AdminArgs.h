@@ -44,6 +44,13 @@ const char* Admin_StatusText(int status);
 // True for a service text of a form the database layer knows.
 bool Admin_ServiceKnown(const char* service);
 
+// Opens an existing database (never creates one) and returns its driver, not
+// installed; nullptr with the status when it cannot be opened. Prints
+// nothing. A SQLite file that holds none of the batch's tables (an empty
+// file, another program's database) is refused with ORA_NO_TABLE before it
+// is opened for writing, so that it stays exactly as it was.
+DbDriver* Admin_Open(const char* service, int* status);
+
 // Opens an existing database for subcommand `cmd` (never creates one) and
 // installs it as the session; prints the one-line reason and returns nullptr
 // when it cannot be opened. The service text is never printed: it may hold a

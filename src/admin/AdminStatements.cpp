@@ -89,6 +89,7 @@ std::vector<AdminStatement> Admin_BatchStatements() {
   as("Nza_Unterbr"), Nza_Unterbr_Open(nza), Nza_Unterbr_Read(nza), Nza_Unterbr_Close();
   as("Mlt_PKeyIns"), Mlt_PKeyIns(mlt);
   as("Mlt_PKeyDel"), Mlt_PKeyDel(mlt);
+  as("Mlt_ErfDel"), Mlt_ErfDel("");
   as("Mlt_PKey"), Mlt_PKey_Open("", ""), Mlt_PKey_Read(mlt), Mlt_PKey_Close();
   as("Mlt_MaxLfn"), Mlt_MaxLfn("", "", lfn);
   as("Bak_Zeitraum"), Bak_Zeitraum_Open("", ""), Bak_Zeitraum_Read(bak), Bak_Zeitraum_Close();

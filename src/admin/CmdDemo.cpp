@@ -1,6 +1,7 @@
 // welfrast-admin demo DIR: a complete, runnable installation with a small
 // shop's data, for a first run of the batch.
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <ctime>
@@ -32,6 +33,10 @@ const char* const kArbeitsOrdner[] = {"site", "bde", "batch", "welfrast"};
 // The settings name the database relative to the working directory: an
 // absolute path could outgrow the 40 characters a settings value holds.
 const char kDienstRelativ[] = "sqlite:../../../../welfrast.db";
+// The year of the sample rows, and how many years past this one the
+// calendar reaches.
+constexpr int kDatenJahr = 2026;
+constexpr int kKalenderJahreVoraus = 4;
 
 void DemoUsage() {
   std::printf(
@@ -40,8 +45,10 @@ void DemoUsage() {
       "  DIR/files/korvalis.ini             the settings file (login of the demo)\n"
       "  DIR/site/bde/batch/welfrast        the batch's working directory, with Msg/\n"
       "  DIR/welfrast.db                    a SQLite database with every table,\n"
-      "                                     the calendar 24 to 31 October 2026 and a\n"
-      "                                     small shop's usage-time data\n"
+      "                                     the calendar from 1 January 2026 (or of\n"
+      "                                     this year when earlier) to the end of the\n"
+      "                                     fourth year after this one, and a small\n"
+      "                                     shop's usage-time data of October 2026\n"
       "Then run the batch with one argument in the working directory and look at\n"
       "the result with welfrast-admin report sqlite:DIR/welfrast.db.\n");
 }
@@ -271,10 +278,15 @@ int DatenSchreiben(const char** was) {
   *was = "the tables";
   int st = Schema_Install();
   if (st != DB_OK) return st;
+  // The calendar as an installation fills it: from the data's year (or
+  // this one, when earlier) to some years ahead, so that the batch and
+  // welfrast-admin check find today and the days around it.
   *was = "the calendar";
-  int64_t von = 0, bis = 0;
-  Kal_Lesen("20261024", &von);
-  Kal_Lesen("20261031", &bis);
+  std::tm jetzt{};
+  Clock_LocalNow(&jetzt);
+  const int jahr = jetzt.tm_year + 1900;
+  const int64_t von = Kal_TagNummer(std::min(jahr, kDatenJahr), 1, 1);
+  const int64_t bis = Kal_TagNummer(std::max(jahr, kDatenJahr) + kKalenderJahreVoraus, 12, 31);
   KalErgebnis k;
   st = Kal_Fuellen(von, bis, &k);
   if (st != DB_OK) return st;

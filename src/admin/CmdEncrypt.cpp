@@ -35,7 +35,7 @@ int Admin_Encrypt(int argc, char** argv) {
   if (len > kKlartextMax) {
     std::fprintf(stderr, "welfrast-admin encrypt: TEXT has %zu characters, at most %zu are allowed\n", len,
                  kKlartextMax);
-    return 1;
+    return 2;  // a usage error
   }
   const std::string stored = Idea_Encode(argv[1], IDEA_SCHLUESSEL);
   std::printf("%s\n", stored.c_str());

@@ -30,3 +30,12 @@ int Admin_Report(int argc, char** argv);
 // explain SERVICE (--row N | --workplace .. --begin ..) [--svg FILE]: what the
 // batch would do with one work row, step by step, changing nothing.
 int Admin_Explain(int argc, char** argv);
+
+// status SERVICE [--log FILE] [--json | --openmetrics]: whether the nightly
+// run worked, with a monitoring plugin's exit code; changes nothing.
+int Admin_Status(int argc, char** argv);
+
+// verify SERVICE [--workplace APL] [--person PNR] [--from DAY] [--to DAY]
+// [--csv FILE]: every evaluated work row evaluated again in a trial of its
+// own and compared with its stored values; changes nothing.
+int Admin_Verify(int argc, char** argv);

@@ -25,10 +25,6 @@ bool Ziffern(const char* s, std::size_t n) {
   return s[n] == '\0';
 }
 
-// A date of 8 and a time of 6 digits; an event read from a NULL date-time
-// carries empty texts and cannot be measured.
-bool Zeitpunkt_Vollstaendig(const char* dat, const char* uhr) { return Ziffern(dat, 8) && Ziffern(uhr, 6); }
-
 void Zeitstempel(const char (&dat)[9], const char (&uhr)[7], char (&out)[15]) {
   std::memcpy(out, dat, 8);
   std::memcpy(out + 8, uhr, 6);
@@ -59,6 +55,8 @@ void Mlt_Ereignis_Zeit(MltZustand& z, const MltSatz& mlt) {
 bool Ist(const char* obj, const char* code) { return std::strcmp(obj, code) == 0; }
 
 }  // namespace
+
+bool Mlt_Zeitpunkt_Vollstaendig(const char* dat, const char* uhr) { return Ziffern(dat, 8) && Ziffern(uhr, 6); }
 
 // Whole minutes plus the remaining seconds times 0.01, the factor applied in
 // extended precision. That sum, stored as double, is the correctly rounded
@@ -129,7 +127,7 @@ void Mlt_Ereignis_PW(MltZustand& z, const MltSatz& mlt) {
 
 void Mlt_Intervall(MltZustand& z) {
   // Only complete instants are measured; the sweep never hands over others.
-  if (!Zeitpunkt_Vollstaendig(z.BisDtm, z.BisUhr) || !Zeitpunkt_Vollstaendig(z.VonDtm, z.VonUhr)) return;
+  if (!Mlt_Zeitpunkt_Vollstaendig(z.BisDtm, z.BisUhr) || !Mlt_Zeitpunkt_Vollstaendig(z.VonDtm, z.VonUhr)) return;
   char bis[15];
   char von[15];
   Zeitstempel(z.BisDtm, z.BisUhr, bis);
@@ -171,7 +169,7 @@ void Mlt_Intervall(MltZustand& z) {
 MltEreignis Mlt_Ereignis(MltZustand& z, const MltSatz& mlt) {
   const MltEreignis art = Mlt_Ereignisart(mlt.MltObj);
   if (art == MLT_UNBEKANNT) return MLT_UNBEKANNT;
-  if (!Zeitpunkt_Vollstaendig(mlt.MltMdtDat, mlt.MltMdtUhr)) return MLT_UNBEKANNT;
+  if (!Mlt_Zeitpunkt_Vollstaendig(mlt.MltMdtDat, mlt.MltMdtUhr)) return MLT_UNBEKANNT;
   switch (art) {
     case MLT_KM: Mlt_Ereignis_KM(z, mlt); break;
     case MLT_GH: Mlt_Ereignis_GH(z, mlt); break;
@@ -259,22 +257,8 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza, const NzaKontext& kontext)
   NzaSatzBOffen = 0;
   MltSpur_Ende(z);
 
-  nza.NzaNza = Nza_Zeitwert(z.SumNza);
-  nza.NzaBzA = Nza_Zeitwert(z.SumBzA);
-  nza.NzaUza = Nza_Zeitwert(z.SumUza);
-  nza.NzaAbz = Nza_Zeitwert(z.SumAbz);
-  nza.NzaPza = Nza_Zeitwert(z.SumPza);
-  nza.NzaNzu = Nza_Zeitwert(z.SumNzu);
-  nza.NzaBzu = Nza_Zeitwert(z.SumBzu);
-  nza.NzaUbz = Nza_Zeitwert(z.SumUbz);
-  nza.NzaPzu = Nza_Zeitwert(z.SumPzu);
-  nza.NzaNzr = 0.0;
-  nza.NzaBzr = 0.0;
-  nza.NzaUzr = 0.0;
-  nza.NzaRbz = 0.0;
-  nza.NzaPzr = 0.0;
-  nza.NzaSol = 0.0;
-  nza.NzaIst = 0.0;
-  nza.NzaPau = 0.0;
-  nza.NzaRf1 = 0.0;
+  // The counters into the first nine time values, 0 into the other nine.
+  int32_t summe[MLT_Z_ANZAHL];
+  Mlt_Zaehler(z, summe);
+  for (int k = 0; k < NZA_ZEITWERTE; ++k) nza.*kZeitwerte[k].Feld = k < MLT_Z_ANZAHL ? Nza_Zeitwert(summe[k]) : 0.0;
 }

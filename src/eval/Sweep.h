@@ -6,6 +6,7 @@
 #include "db/Records.h"
 #include "eval/Kontext.h"
 #include "eval/spur/MltZustand.h"
+#include "eval/spur/Zeitwerte.h"
 
 // The interruption row (SA_B) read last by Nza_SA_B_Readk; lives for the run.
 extern NzaSatz NzaSatzB;
@@ -15,13 +16,18 @@ extern NzaSatz NzaSatzB;
 // sweep and by every read that fails other than with 1403.
 extern int NzaSatzBOffen;
 
+
+// True for a date of 8 and a time of 6 digits: an instant the sweep can
+// measure. An event read from a NULL date-time carries empty texts.
+bool Mlt_Zeitpunkt_Vollstaendig(const char* dat, const char* uhr);
+
 // Seconds as a time value: whole minutes plus the remaining seconds times
 // 0.01 (90 s give 1.30, -90 s give -1.30).
 double Nza_Zeitwert(int32_t sekunden);
 
-// Sweeps the timeline ("Nza_MPA", run key) and writes the eighteen buckets
-// into the work row; with kontext.Nzp5Aak set it also writes the shares of
-// the interruption rows.
+// Sweeps the timeline ("Nza_MPA", run key) and writes the eighteen time
+// values (kZeitwerte) into the work row; with kontext.Nzp5Aak set it also
+// writes the shares of the interruption rows.
 void Mlt_Auswertung(const char* runKey, NzaSatz& nza, const NzaKontext& kontext);
 
 // Group of an event code (whole-text comparison).

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "eval/spur/Zeitwerte.h"
+
 // State of one sweep.
 struct MltZustand {
   char VonDtm[9];  // date and time of the previous handled event
@@ -43,3 +45,6 @@ enum MltEreignis : int {
   MLT_PU,
   MLT_PW
 };
+
+// The nine counters of a sweep's state, in the order of MltZaehler.
+void Mlt_Zaehler(const MltZustand& z, int32_t (&out)[MLT_Z_ANZAHL]);
