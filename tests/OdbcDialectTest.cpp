@@ -69,7 +69,7 @@ TEST(OraDialect, EveryStatementOfTheBatchRunsAsWritten) {
       ++writes;
     }
   }
-  EXPECT_EQ(writes, 8);  // savepoint and rollback of the four writes
+  EXPECT_EQ(writes, 10);  // savepoint and rollback of the five writes
 }
 
 TEST(OraDialect, DiagnosticsMapToOracleNumbers) {
