@@ -27,6 +27,12 @@
 
 namespace {
 
+// The tool's output without Windows' CR before each line end.
+std::string NoCr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -116,7 +122,7 @@ TEST_P(FirstNight, VerifyFindsExactlyTheValueChangedByHandAndChangesNothing) {
   const std::string fileBefore = tree_.IsPg() ? "" : ReadFile(tree_.db());
 
   ASSERT_EQ(Verify({}), 0) << tree_.AdminOut() << tree_.AdminErr();
-  std::string out = tree_.AdminOut();
+  std::string out = NoCr(tree_.AdminOut());
   EXPECT_NE(out.find("Work rows compared: 2 "), std::string::npos) << out;
   EXPECT_NE(out.find("  equal: 2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  differing: 0\n"), std::string::npos) << out;
@@ -136,7 +142,7 @@ TEST_P(FirstNight, VerifyFindsExactlyTheValueChangedByHandAndChangesNothing) {
   const std::string fileChanged = tree_.IsPg() ? "" : ReadFile(tree_.db());
   const std::string csv = tree_.root() + "/diff.csv";
   EXPECT_EQ(Verify({"--csv", csv}), 1) << tree_.AdminErr();
-  out = tree_.AdminOut();
+  out = NoCr(tree_.AdminOut());
   EXPECT_NE(out.find("  equal: 0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  differing: 2\n"), std::string::npos) << out;
   const std::vector<std::string> differs = Starting(out, "differs: ");
@@ -244,7 +250,7 @@ TEST_P(FirstNightCheck, RunsEveryStatementChangesNothingAndNamesAHeldRunLock) {
   if (!tree_.IsPg()) ByHand("PRAGMA wal_checkpoint(TRUNCATE)");
   const std::string fileBefore = tree_.IsPg() ? "" : ReadFile(tree_.db());
   ASSERT_EQ(tree_.Admin({"check", tree_.service()}), 0) << tree_.AdminOut() << tree_.AdminErr();
-  std::string out = tree_.AdminOut();
+  std::string out = NoCr(tree_.AdminOut());
   for (const AdminRight& r : Admin_StatementRights()) {
     EXPECT_NE(out.find(r.function + std::string(18 - std::min<std::size_t>(18, r.function.size()), ' ') + " OK\n"),
               std::string::npos)
@@ -262,7 +268,7 @@ TEST_P(FirstNightCheck, RunsEveryStatementChangesNothingAndNamesAHeldRunLock) {
 
   // --json: the same items, and the rights of every statement function.
   ASSERT_EQ(tree_.Admin({"check", tree_.service(), "--json"}), 0) << tree_.AdminErr();
-  out = tree_.AdminOut();
+  out = NoCr(tree_.AdminOut());
   EXPECT_EQ(out.rfind("{\"ready\":true,\"items\":[", 0), 0u) << out;
   EXPECT_NE(out.find("{\"item\":\"statement\",\"name\":\"Nza_PKeyUpd\",\"ok\":true"), std::string::npos) << out;
   EXPECT_NE(out.find("{\"function\":\"Nza_PKeyUpd\",\"right\":\"UPDATE\",\"tables\":[\"Kzt590Nza\"]}"),
