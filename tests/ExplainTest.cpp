@@ -129,28 +129,6 @@ void ExpectSvg(const SvgBild& svg) {
 
 class Explain : public NzaRunTest {
  protected:
-  // Every table's rows, each row's columns as text, rows sorted: what must
-  // be the same before and after an explain.
-  std::string Tables() {
-    const std::string list = tree_.IsPg()
-                                 ? "select table_schema || '.' || table_name from information_schema.tables where "
-                                   "table_schema not in ('pg_catalog','information_schema') order by 1"
-                                 : "select name from sqlite_master where type='table' order by 1";
-    std::string out;
-    for (const std::vector<std::string>& t : tree_.Rows(list)) {
-      SqlRows rows = tree_.Rows("select * from " + t[0]);
-      std::vector<std::string> lines;
-      for (const std::vector<std::string>& r : rows) {
-        std::string l;
-        for (const std::string& v : r) l += v + "|";
-        lines.push_back(l);
-      }
-      std::sort(lines.begin(), lines.end());
-      out += "== " + t[0] + " (" + std::to_string(lines.size()) + ")\n";
-      for (const std::string& l : lines) out += l + "\n";
-    }
-    return out;
-  }
 
   int Run(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"explain", tree_.service()};
@@ -175,7 +153,7 @@ class Explain : public NzaRunTest {
 TEST_P(Explain, TypicalMarkerStepByStepWithNothingWritten) {
   TypicalMarker();
   Watch();
-  const std::string before = Tables();
+  const std::string before = tree_.Contents();
 
   const std::vector<std::string> args = {"--workplace", "APL1", "--order", "K1", "--position", "P1", "--person", "N7",
                                          "--begin", "2004-10-26 08:00:00", "--svg", SvgPath()};
@@ -234,7 +212,7 @@ TEST_P(Explain, TypicalMarkerStepByStepWithNothingWritten) {
 
   // Nothing changed: every table as it was, no timeline insert, no protocol
   // row, no update seen by the triggers, no message log.
-  EXPECT_EQ(Tables(), before);
+  EXPECT_EQ(tree_.Contents(), before);
   EXPECT_EQ(Watched(), Lines{});
   EXPECT_EQ(LogEntries(), Lines{});
   EXPECT_EQ(ReadFile(tree_.root() + "/Msg/Welfrast.Txt"), "");  // nor beside the tool
@@ -257,7 +235,7 @@ TEST_P(Explain, TypicalMarkerStepByStepWithNothingWritten) {
                  "20041026080001"}),
             1);
   EXPECT_NE(tree_.AdminErr().find("no work row of"), std::string::npos) << tree_.AdminErr();
-  EXPECT_EQ(Tables(), before);
+  EXPECT_EQ(tree_.Contents(), before);
 
   // The batch then writes exactly what explain showed.
   ASSERT_EQ(tree_.Batch({"NACHTLAUF"}), 0);
@@ -292,7 +270,7 @@ TEST_P(Explain, PersonnelTimeModelShowsAttendanceAndTheDayWithoutModel) {
   Nza({.dtm = row, .edt = "2004-10-27 16:00:00", .pzm = 1});
   Nza({.sa = 2, .dtm = "2004-10-27 14:00:00", .edt = "2004-10-27 14:45:00", .bmk = "PU", .emk = "PW"});
   Watch();
-  const std::string before = Tables();
+  const std::string before = tree_.Contents();
 
   ASSERT_EQ(Run({"--row", "1", "--svg", SvgPath()}), 0) << tree_.AdminErr();
   const std::string out = tree_.AdminOut();
@@ -332,7 +310,7 @@ TEST_P(Explain, PersonnelTimeModelShowsAttendanceAndTheDayWithoutModel) {
   EXPECT_EQ(values.at("NzaUbz")[1], "45.00");
   EXPECT_EQ(CounterSums(out).at("Abz"), 435 * 60);
 
-  EXPECT_EQ(Tables(), before);
+  EXPECT_EQ(tree_.Contents(), before);
   EXPECT_EQ(Watched(), Lines{});
   EXPECT_EQ(Protocol(), Lines{});
   EXPECT_EQ(LogEntries(), Lines{});
@@ -359,7 +337,7 @@ TEST_P(Explain, AnEventTheSweepSkipsIsShownSo) {
   ShiftModel("EMO1", 360, {});
   Nza({.dtm = "2004-10-26 08:00:00", .edt = "2004-10-26 12:00:00"});
   Nza({.sa = 2, .dtm = "2004-10-26 09:00:00", .edt = "2004-10-26 09:30:00", .bmk = "UG", .emk = "UW"});
-  const std::string before = Tables();
+  const std::string before = tree_.Contents();
 
   ASSERT_EQ(Run({"--row", "1", "--svg", SvgPath()}), 0) << tree_.AdminErr();
   const std::string out = tree_.AdminOut();
@@ -378,7 +356,7 @@ TEST_P(Explain, AnEventTheSweepSkipsIsShownSo) {
   ExpectSvg(svg);
   EXPECT_EQ(svg.spanSeconds, 4 * 3600);
   EXPECT_EQ(svg.events, 4);  // the skipped UW among them
-  EXPECT_EQ(Tables(), before);
+  EXPECT_EQ(tree_.Contents(), before);
 
   ASSERT_EQ(tree_.Batch({"NACHTLAUF"}), 0);
   EXPECT_EQ(Amounts("NzaNza, NzaNzu", 1, "N7", "2004-10-26 08:00:00"), "60.00 180.00");

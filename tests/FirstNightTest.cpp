@@ -53,26 +53,6 @@ std::vector<std::string> Starting(const std::string& text, const std::string& pr
 
 class FirstNight : public NzaRunTest {
  protected:
-  // Every table's rows, sorted: what must be the same before and after.
-  std::string Tables() {
-    const std::string list = tree_.IsPg()
-                                 ? "select table_schema || '.' || table_name from information_schema.tables where "
-                                   "table_schema not in ('pg_catalog','information_schema') order by 1"
-                                 : "select name from sqlite_master where type='table' order by 1";
-    std::string out;
-    for (const std::vector<std::string>& t : tree_.Rows(list)) {
-      std::vector<std::string> lines;
-      for (const std::vector<std::string>& r : tree_.Rows("select * from " + t[0])) {
-        std::string l;
-        for (const std::string& v : r) l += v + "|";
-        lines.push_back(l);
-      }
-      std::sort(lines.begin(), lines.end());
-      out += "== " + t[0] + " (" + std::to_string(lines.size()) + ")\n";
-      for (const std::string& l : lines) out += l + "\n";
-    }
-    return out;
-  }
 
   // Two markers' rows: a shift-model day with a break and an interruption
   // (shares on), an open row, and a row under a personnel time model.
@@ -118,7 +98,7 @@ TEST_P(FirstNight, VerifyFindsExactlyTheValueChangedByHandAndChangesNothing) {
   Arrange();
   ASSERT_EQ(tree_.Batch({"NACHTLAUF"}), 0);
   const std::size_t logEntries = tree_.Log().size();
-  const std::string before = Tables();
+  const std::string before = tree_.Contents();
   const std::string fileBefore = tree_.IsPg() ? "" : ReadFile(tree_.db());
 
   ASSERT_EQ(Verify({}), 0) << tree_.AdminOut() << tree_.AdminErr();
@@ -129,7 +109,7 @@ TEST_P(FirstNight, VerifyFindsExactlyTheValueChangedByHandAndChangesNothing) {
   EXPECT_NE(out.find("interruption shares (Nzp5Aak): on, compared"), std::string::npos) << out;
   EXPECT_NE(out.find("all equal"), std::string::npos) << out;
   EXPECT_EQ(tree_.AdminErr(), "");  // no progress line off a terminal
-  EXPECT_EQ(Tables(), before);
+  EXPECT_EQ(tree_.Contents(), before);
   if (!tree_.IsPg() && !tree_.IsOdbc()) {
     EXPECT_TRUE(ReadFile(tree_.db()) == fileBefore) << "the file changed";
   }
@@ -138,7 +118,7 @@ TEST_P(FirstNight, VerifyFindsExactlyTheValueChangedByHandAndChangesNothing) {
   // One stored time value of one row and one share of its interruption row.
   ByHand("update Kzt590Nza set NzaPau=7.07 where NzaSa=1 and NzaPnr='N8'");
   ByHand("update Kzt590Nza set NzaUbz=3.03 where NzaSa=2 and NzaPnr='N7'");
-  const std::string changed = Tables();
+  const std::string changed = tree_.Contents();
   const std::string fileChanged = tree_.IsPg() ? "" : ReadFile(tree_.db());
   const std::string csv = tree_.root() + "/diff.csv";
   EXPECT_EQ(Verify({"--csv", csv}), 1) << tree_.AdminErr();
@@ -157,7 +137,7 @@ TEST_P(FirstNight, VerifyFindsExactlyTheValueChangedByHandAndChangesNothing) {
   EXPECT_EQ(rows[0], "workplace,order,position,person,begin,column,stored,computed");
   EXPECT_EQ(rows[1], "APL1,K1,P1,N7,2004-10-26 08:00:00,SA_B 2004-10-26 14:00:00 NzaUbz,3.03,0.00");
   EXPECT_EQ(rows[2].rfind("APL2,K1,P1,N8,2004-10-27 08:00:00,NzaPau,7.07,", 0), 0u) << rows[2];
-  EXPECT_EQ(Tables(), changed);
+  EXPECT_EQ(tree_.Contents(), changed);
   if (!tree_.IsPg() && !tree_.IsOdbc()) {
     EXPECT_TRUE(ReadFile(tree_.db()) == fileChanged) << "the file changed";
   }
@@ -219,7 +199,7 @@ class FirstNightCheck : public FirstNight {
 
 TEST_P(FirstNightCheck, AMissingRightIsNamedByFunctionTableAndRight) {
   if (!tree_.IsPg()) GTEST_SKIP() << "logins and grants are the server's";
-  const std::string before = Tables();
+  const std::string before = tree_.Contents();
   EXPECT_EQ(CheckAs("update on kzt590nza"), 1) << tree_.AdminOut() << tree_.AdminErr();
   EXPECT_EQ(Line("Nza_PKeyUpd"), "Nza_PKeyUpd        -1031 UPDATE on Kzt590Nza refused: grant UPDATE on Kzt590Nza "
                                  "to the batch's login")
@@ -242,11 +222,11 @@ TEST_P(FirstNightCheck, AMissingRightIsNamedByFunctionTableAndRight) {
 
   EXPECT_EQ(CheckAs(""), 0) << tree_.AdminOut();
   EXPECT_NE(tree_.AdminOut().find("run lock: taken and released"), std::string::npos) << tree_.AdminOut();
-  EXPECT_EQ(Tables(), before);
+  EXPECT_EQ(tree_.Contents(), before);
 }
 
 TEST_P(FirstNightCheck, RunsEveryStatementChangesNothingAndNamesAHeldRunLock) {
-  const std::string before = Tables();
+  const std::string before = tree_.Contents();
   if (!tree_.IsPg()) ByHand("PRAGMA wal_checkpoint(TRUNCATE)");
   const std::string fileBefore = tree_.IsPg() ? "" : ReadFile(tree_.db());
   ASSERT_EQ(tree_.Admin({"check", tree_.service()}), 0) << tree_.AdminOut() << tree_.AdminErr();
@@ -261,7 +241,7 @@ TEST_P(FirstNightCheck, RunsEveryStatementChangesNothingAndNamesAHeldRunLock) {
   // One marker with one closed row.
   EXPECT_NE(out.find("tonight: 1 NZS markers waiting, 1 closed rows, "), std::string::npos) << out;
   EXPECT_NE(out.find("(counted on 1 rows in trials)"), std::string::npos) << out;
-  EXPECT_EQ(Tables(), before);
+  EXPECT_EQ(tree_.Contents(), before);
   if (!tree_.IsPg() && !tree_.IsOdbc()) {
     EXPECT_TRUE(ReadFile(tree_.db()) == fileBefore) << "the file changed";
   }
@@ -291,7 +271,7 @@ TEST_P(FirstNightCheck, RunsEveryStatementChangesNothingAndNamesAHeldRunLock) {
   } else {
     RunLockFile_Free(file);
   }
-  EXPECT_EQ(Tables(), before);
+  EXPECT_EQ(tree_.Contents(), before);
 }
 
 #ifndef _WIN32

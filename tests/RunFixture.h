@@ -14,6 +14,7 @@
 // odbc.ini (ODBCINI; the drivers from OdbcTestConfig), NET8 "odbc:welfrast".
 #pragma once
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #ifdef WELFRAST_LIBPQ
 #include <libpq-fe.h>
@@ -208,6 +209,27 @@ class RunTree {
     SqlRows rows = Rows(sql);
     return rows.empty() ? "<none>" : ::Amounts(rows[0]);
   }
+  // Every table's rows, each row's columns as text, rows sorted: what must
+  // be the same before and after a command that changes nothing.
+  std::string Contents() {
+    const std::string list = pg_ ? "select table_schema || '.' || table_name from information_schema.tables where "
+                                   "table_schema not in ('pg_catalog','information_schema') order by 1"
+                                 : "select name from sqlite_master where type='table' order by 1";
+    std::string out;
+    for (const std::vector<std::string>& t : Rows(list)) {
+      std::vector<std::string> lines;
+      for (const std::vector<std::string>& r : Rows("select * from " + t[0])) {
+        std::string l;
+        for (const std::string& v : r) l += v + "|";
+        lines.push_back(l);
+      }
+      std::sort(lines.begin(), lines.end());
+      out += "== " + t[0] + " (" + std::to_string(lines.size()) + ")\n";
+      for (const std::string& l : lines) out += l + "\n";
+    }
+    return out;
+  }
+
   // A column that orders the rows of a table without a key as they were
   // inserted (no update or delete in between).
   const char* InsertOrder() const { return pg_ ? "ctid" : "rowid"; }
