@@ -36,4 +36,8 @@ void dbCommit() { Db_Commit(); }
 
 int dbLaufSperre() { return Db_LockRun(); }
 
+int dbVerloren() { return Db_Lost(); }
+
+int dbNeuConnect() { return Db_Reconnect(); }
+
 void dbEnde() { Db_End(); }

@@ -14,6 +14,15 @@ void dbCommit();
 // another run holds it, another status when it cannot be taken.
 int dbLaufSperre();
 
+// How the session's connection to its server was lost (DbDriver::Lost): 0
+// while it is usable.
+int dbVerloren();
+
+// Opens the lost session anew (DbDriver::Reconnect: tries for about a
+// minute). Returns 0, or the status of the last try. The run lock is not
+// held afterwards.
+int dbNeuConnect();
+
 // Ends the session after the final commit: its connections are closed, the
 // run lock is freed, and on SQLite the WAL is folded into the database file.
 void dbEnde();

@@ -39,30 +39,66 @@ int Nzs_Ermitteln(int argc, char** argv) {
   return 0;
 }
 
-bool Nzs_Alleinlauf() {
+namespace {
+// Sessions a run opens anew after losses; one whose session goes again and
+// again (a statement that takes the server down, say) gives up.
+constexpr int MAX_NEUCONNECTS = 5;
+int g_neuconnects = 0;
+
+// Takes the run lock and removes the timeline events that dead runs left
+// behind; 0, or the failed step's status with its name in *step.
+int Alleinlauf(const char** step) {
   // Two runs on one database would work on each other's timelines: a run
   // started while another one works waits for it as for any lock (a few
   // seconds, enough for one that is just ending), then ends, logged, and
   // leaves the queue to the next run (markers are never removed by a run,
   // so nothing is lost). Waiting without end could hold it behind a run
   // that hangs.
+  *step = "dbLaufSperre";
   const int sperre = dbLaufSperre();
-  if (sperre == DB_NOTFOUND) return true;  // the engine keeps no run lock
-  if (sperre != 0) {
-    Log_Fmsg("Nzs_Ermitteln", "dbLaufSperre", sperre);
-    return false;
-  }
+  if (sperre == DB_NOTFOUND) return 0;  // the engine keeps no run lock
+  if (sperre != 0) return sperre;
   // Holding the lock, this run is the only one: every timeline event of the
   // batch still in the table was left by a run that died before deleting it
   // (killed, or its connection lost). They go before the first marker, so
   // that no sweep of this run can meet an event it did not write itself,
   // whatever run key it takes. A run that cannot remove them does not start.
+  *step = "Mlt_ErfDel";
   const int st = Mlt_ErfDel("Nza_MPA");
-  if (st != 0 && st != DB_NOTFOUND) {
-    Log_Fmsg("Nzs_Ermitteln", "Mlt_ErfDel", st);
-    return false;
+  if (st != 0 && st != DB_NOTFOUND) return st;
+  return 0;
+}
+}  // namespace
+
+bool Nzs_Alleinlauf() {
+  const char* step = "";
+  const int st = Alleinlauf(&step);
+  if (st != 0) Log_Fmsg("Nzs_Ermitteln", step, st);
+  return st == 0;
+}
+
+int Nzs_Sitzung() {
+  const int verlust = dbVerloren();
+  if (verlust == 0) return 0;
+  // The lost session is not used any more: its statements would all fail,
+  // one log entry each, for every marker left. A new session takes the run
+  // lock again and removes what the lost one left behind, as a run does at
+  // its start.
+  int st = verlust;
+  if (g_neuconnects < MAX_NEUCONNECTS) {
+    ++g_neuconnects;
+    st = dbNeuConnect();
+    if (st == 0) {
+      const char* step = "";
+      st = Alleinlauf(&step);
+    }
   }
-  return true;
+  if (st == 0) {
+    Log_Fmsg("Nzs_Verarbeiten", "Verbindung verloren, neu verbunden", verlust);
+    return 1;
+  }
+  Log_Fmsg("Nzs_Verarbeiten", "Verbindung verloren, Lauf beendet", st);
+  return -1;
 }
 
 void Nzs_Verarbeiten() {
@@ -96,12 +132,23 @@ void Nzs_Verarbeiten() {
     Get_Zeitstempel(datum, uhrzeit, 3);
     Txt_Copy(mel.KeyDat, datum);
     Txt_Copy(mel.KeyUhr, uhrzeit);
-    Fehler_AuftragAfo(mel);
+    // A step during which the session was lost is done again on a new
+    // one: the protocol row when its insert was cut off, the marker's
+    // evaluation whole (what was committed of it is evaluated again to the
+    // same values).
+    int sitzung = 0;
+    do {
+      Fehler_AuftragAfo(mel);
+    } while ((sitzung = Nzs_Sitzung()) > 0);
+    if (sitzung < 0) break;
     Txt_Copy(mel.MelErf, g_argument_key);
-    Nza_MPA(mel);
+    do {
+      Nza_MPA(mel);
+    } while ((sitzung = Nzs_Sitzung()) > 0);
+    if (sitzung < 0) break;
     st = Mrk_Kng_Read(mrk);
   }
-  if (st != DB_NOTFOUND) Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Read", st);
+  if (st != DB_NOTFOUND && st != 0) Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Read", st);
   const int stClose = Mrk_Kng_Close();
   if (stClose != 0) Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Close", stClose);
 }

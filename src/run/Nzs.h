@@ -12,3 +12,11 @@ void Nzs_Verarbeiten();
 // when another run holds the lock or the leftovers cannot be removed; the
 // run must then end.
 bool Nzs_Alleinlauf();
+
+// After a step of the marker loop: 0 while the session is usable; when its
+// connection was lost, the session is opened anew, made the only run again
+// (as at the start) and 1 returned, so that the step is done again on it;
+// -1 when that cannot be done (or the session was lost too often in this
+// run): one log entry names the loss, and the loop must end, leaving the
+// markers not yet done to the next run.
+int Nzs_Sitzung();

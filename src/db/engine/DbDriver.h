@@ -153,6 +153,27 @@ class DbDriver {
   // not take its runs for kept apart.
   virtual int LockRun() { return DB_NOTFOUND; }
 
+  // The session's connection to its server is known to be gone: it broke
+  // (ORA_EOF_COMM), or an answer did not come within the session's bound
+  // (ORA_RECV_TIMEOUT; the driver then closes the connection itself, so that
+  // nothing it sent can still take effect later). Every further statement
+  // fails with ORA_NOT_CONNECTED. DB_OK while the session is usable; an
+  // embedded engine never loses its session.
+  virtual int Lost() { return DB_OK; }
+
+  // Opens the session's connection anew after a loss, with the service and
+  // login it was opened with, trying for a bounded time (about a minute: at
+  // once, then after growing pauses; a refused login ends the tries), and
+  // has the server end what is left of the lost one (its open transaction
+  // is undone and its locks, the run lock among them, are freed). The
+  // cursors' rows taken before the loss are kept, so a cursor open then
+  // goes on delivering them; prepared statements, savepoints and the run
+  // lock are not carried over: the caller takes the run lock again. Returns
+  // DB_OK, or the status of the last failed connect (the session stays
+  // lost). A driver that cannot do this keeps the default:
+  // ORA_UNIMPLEMENTED, and the caller ends its work on the lost session.
+  virtual int Reconnect() { return ORA_UNIMPLEMENTED; }
+
   // Prepares a statement without running it (the operators' check): the
   // text is analysed, translated and handed to the engine, which resolves its
   // tables and columns; an engine that defers this to the run is made to
@@ -214,6 +235,10 @@ int Db_Fetch(int cursor, const DbOut* out, int nout);
 int Db_Close(int cursor);
 int Db_Commit();
 int Db_LockRun();
+// Lost() and Reconnect() of the session's driver; Db_Lost gives
+// ORA_NOT_CONNECTED without a session, Db_Reconnect ORA_NOT_CONNECTED too.
+int Db_Lost();
+int Db_Reconnect();
 // Ends the session: deletes the driver (ending its connections, releasing
 // the run lock); later calls return ORA_NOT_CONNECTED.
 void Db_End();

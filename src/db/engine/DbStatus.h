@@ -33,13 +33,17 @@ constexpr int ORA_CHECK = -2290;            // check constraint violated
 constexpr int ORA_PARENT_KEY = -2291;       // foreign key: parent key not found
 constexpr int ORA_CHILD_FOUND = -2292;      // foreign key: child rows exist
 constexpr int ORA_UNIMPLEMENTED = -3001;    // unimplemented feature (a trial the driver cannot hold)
+constexpr int ORA_EOF_COMM = -3113;         // end-of-file on communication channel (connection lost)
 constexpr int ORA_NOT_CONNECTED = -3114;    // not connected
 constexpr int ORA_IO = -1114;               // I/O error
 constexpr int ORA_CORRUPT = -1578;          // data block corrupted / not a database
 constexpr int ORA_NO_SPACE = -1653;         // unable to extend
 constexpr int ORA_NO_MEMORY = -4030;        // out of memory
 constexpr int ORA_CANT_RESOLVE = -12154;    // connect identifier could not be resolved
+constexpr int ORA_CONNECT_TIMEOUT = -12170; // connect timeout occurred
+constexpr int ORA_LOST_CONTACT = -12547;    // lost contact (the connection broke during the login)
 constexpr int ORA_NO_LISTENER = -12541;     // server not reachable
+constexpr int ORA_RECV_TIMEOUT = -12609;    // receive timeout occurred (no answer within the session's bound)
 constexpr int ORA_VALUE_TOO_LARGE = -12899; // value too large for its column or field
 
 // True for the status of one row whose value could not be read without loss:

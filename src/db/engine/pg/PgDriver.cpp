@@ -1,10 +1,14 @@
 #include "db/engine/pg/PgDriver.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cctype>
 #include <charconv>
 #include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,23 +45,16 @@ struct ResultDeleter {
 };
 using PgResult = std::unique_ptr<PGresult, ResultDeleter>;
 
-int MapResult(PGconn* conn, const PGresult* r, SqlKind kind = SqlKind::Other) {
-  if (PQstatus(conn) != CONNECTION_OK) return ORA_NOT_CONNECTED;
-  if (r == nullptr) return ORA_NO_MEMORY;
+bool Succeeded(const PGresult* r) {
   switch (PQresultStatus(r)) {
     case PGRES_COMMAND_OK:
     case PGRES_TUPLES_OK:
-      return DB_OK;
+    case PGRES_SINGLE_TUPLE:
+    case PGRES_EMPTY_QUERY:
+      return true;
     default:
-      break;
+      return false;
   }
-  return Pg_MapSqlState(PQresultErrorField(r, PG_DIAG_SQLSTATE), kind);
-}
-
-// Runs a command of the driver's own (no parameters) and returns its status.
-int Simple(PGconn* conn, const std::string& sql) {
-  PgResult r(PQexec(conn, sql.c_str()));
-  return MapResult(conn, r.get());
 }
 
 std::string Lower(std::string s) {
@@ -179,11 +176,30 @@ PGconn* ConnectRaw(const ConnParams& p, bool ping, PGPing* pinged) {
   return PQconnectdbParams(k.data(), v.data(), 1);
 }
 
+// A connect that failed on the way rather than at the server's word: the
+// connection broke during the login, or an answer did not come in time.
+// These are libpq's own messages (the program runs in the C locale). 0 for
+// any other failure.
+int NetworkFailure(const char* msg) {
+  if (msg == nullptr) return 0;
+  if (std::strstr(msg, "timeout expired") != nullptr) return ORA_CONNECT_TIMEOUT;
+  for (const char* broken : {"server closed the connection unexpectedly", "Connection reset", "could not receive data",
+                             "could not send", "EOF detected", "unexpected EOF", "lost synchronization",
+                             "Broken pipe"}) {
+    if (std::strstr(msg, broken) != nullptr) return ORA_LOST_CONTACT;
+  }
+  return 0;
+}
+
 // What a failed connect means, in Oracle's numbers. libpq reports no
 // SQLSTATE for a refused connect, so the server's answer is told apart by a
-// ping and by the text of its message.
+// ping and by the text of its message. A connection that broke on the way is
+// never taken for a refused login.
 int ConnectFailure(PGconn* conn, const ConnParams& p) {
   if (PQconnectionNeedsPassword(conn)) return ORA_LOGON_DENIED;
+  const char* msg = PQerrorMessage(conn);
+  int net = NetworkFailure(msg);
+  if (net != 0) return net;
   PGPing ping = PQPING_NO_ATTEMPT;
   ConnectRaw(p, true, &ping);
   switch (ping) {
@@ -192,32 +208,14 @@ int ConnectFailure(PGconn* conn, const ConnParams& p) {
     case PQPING_REJECT: return ORA_NO_LISTENER;
     case PQPING_OK: break;
   }
-  const char* msg = PQerrorMessage(conn);
   if (msg != nullptr && std::strstr(msg, "database \"") != nullptr && std::strstr(msg, "does not exist") != nullptr)
     return ORA_CANT_RESOLVE;
   return ORA_LOGON_DENIED;
 }
 
-int Connect(const ConnParams& p, PGconn** out) {
-  PGconn* conn = ConnectRaw(p, false, nullptr);
-  if (conn == nullptr) return ORA_NO_MEMORY;
-  if (PQstatus(conn) != CONNECTION_OK) {
-    int st = ConnectFailure(conn, p);
-    PQfinish(conn);
-    return st;
-  }
-  PQsetNoticeProcessor(conn, Quiet, nullptr);
-  int st = Simple(conn, Pg_SessionSettings());
-  if (st != DB_OK) {
-    PQfinish(conn);
-    return st;
-  }
-  *out = conn;
-  return DB_OK;
-}
-
 // The session's connection and the statements prepared on it: each
-// statement once per signature of its values' types.
+// statement once per signature of its values' types. Every wait for the
+// server is bounded by answerMs; a wait that runs out loses the connection.
 struct PgConn {
   PGconn* conn = nullptr;
   struct Named {
@@ -227,6 +225,12 @@ struct PgConn {
   std::unordered_map<const SqlStatement*, std::vector<Named>> prepared;
   int next = 0;
   DbTrace* trace = nullptr;
+  int answerMs = PG_ANSWER_TIMEOUT_S * 1000;
+  int reconnectMs = PG_RECONNECT_WINDOW_S * 1000;
+  int lost = DB_OK;        // how the connection was lost, once it was
+  bool timedOut = false;   // a wait ran out; the statement that waited reports it
+  int pid = 0;             // the server process of the session, and its start
+  std::string started;
 
   ~PgConn() { Drop(); }
   void Drop() {
@@ -234,8 +238,123 @@ struct PgConn {
     conn = nullptr;
     prepared.clear();
   }
-  bool Alive() const { return conn != nullptr && PQstatus(conn) == CONNECTION_OK; }
+  bool Alive() {
+    if (conn != nullptr && PQstatus(conn) == CONNECTION_OK) return true;
+    if (lost == DB_OK) lost = ORA_EOF_COMM;
+    return false;
+  }
   PGTransactionStatusType Tx() const { return PQtransactionStatus(conn); }
+
+  // The status of a result, in Oracle's numbers.
+  int Map(const PGresult* r, SqlKind kind = SqlKind::Other) {
+    if (timedOut) {
+      timedOut = false;
+      return ORA_RECV_TIMEOUT;
+    }
+    if (!Alive()) return ORA_NOT_CONNECTED;
+    if (r == nullptr) return ORA_NO_MEMORY;
+    if (Succeeded(r)) return DB_OK;
+    return Pg_MapSqlState(PQresultErrorField(r, PG_DIAG_SQLSTATE), kind);
+  }
+
+  // The server did not answer within the bound: nothing it might still do
+  // with what was sent is waited for, and nothing more is sent on this
+  // connection.
+  void TimeOut() {
+    timedOut = true;
+    lost = ORA_RECV_TIMEOUT;
+    Drop();
+  }
+
+  // Waits until the socket is ready for `events`; false when the bound ran
+  // out first.
+  bool WaitSocket(short events) {
+    pollfd p{PQsocket(conn), events, 0};
+    for (;;) {
+      int n = poll(&p, 1, answerMs);
+      if (n > 0) return true;
+      if (n == 0) return false;
+      if (errno != EINTR) return true;  // libpq meets the failure itself
+    }
+  }
+
+  // Hands libpq's output to the socket. False when the connection is gone.
+  bool Flush() {
+    for (;;) {
+      int r = PQflush(conn);
+      if (r == 0) return true;
+      if (r < 0) return false;
+      if (!WaitSocket(POLLOUT | POLLIN)) {
+        TimeOut();
+        return false;
+      }
+      if (!PQconsumeInput(conn)) return false;
+    }
+  }
+
+  // Waits until the next result can be taken without blocking. False when
+  // the bound ran out (the connection is then lost).
+  bool Ready() {
+    if (conn == nullptr) return false;
+    while (PQisBusy(conn)) {
+      if (!WaitSocket(POLLIN)) {
+        TimeOut();
+        return false;
+      }
+      if (!PQconsumeInput(conn)) break;  // broken: PQgetResult tells
+    }
+    return true;
+  }
+
+  // Every result of what was sent, as PQexec gives them: the first that
+  // failed, else the last one. nullptr when the answer did not come.
+  PGresult* Collect() {
+    if (!Flush()) return nullptr;
+    PGresult* keep = nullptr;
+    for (;;) {
+      if (!Ready()) {
+        PQclear(keep);
+        return nullptr;
+      }
+      PGresult* r = PQgetResult(conn);
+      if (r == nullptr) break;
+      if (keep != nullptr && !Succeeded(keep)) {
+        PQclear(r);
+        continue;
+      }
+      PQclear(keep);
+      keep = r;
+    }
+    return keep;
+  }
+
+  // libpq's calls, each waiting at most the bound for its answer.
+  PGresult* Exec(const char* sql) {
+    if (conn == nullptr || PQsendQuery(conn, sql) == 0) return nullptr;
+    return Collect();
+  }
+  PGresult* ExecParams(const char* sql, int n, const char* const* values) {
+    if (conn == nullptr || PQsendQueryParams(conn, sql, n, nullptr, values, nullptr, nullptr, 0) == 0) return nullptr;
+    return Collect();
+  }
+  PGresult* ExecPrepared(const char* name, int n, const char* const* values) {
+    if (conn == nullptr || PQsendQueryPrepared(conn, name, n, values, nullptr, nullptr, 0) == 0) return nullptr;
+    return Collect();
+  }
+  PGresult* PrepareText(const char* name, const char* text, int n, const Oid* types) {
+    if (conn == nullptr || PQsendPrepare(conn, name, text, n, types) == 0) return nullptr;
+    return Collect();
+  }
+  PGresult* Describe(const char* name) {
+    if (conn == nullptr || PQsendDescribePrepared(conn, name) == 0) return nullptr;
+    return Collect();
+  }
+
+  // Runs a command of the driver's own (no parameters) and returns its status.
+  int Simple(const std::string& sql) {
+    PgResult r(Exec(sql.c_str()));
+    return Map(r.get());
+  }
 
   // The name `p` is prepared under for the values of `b`, prepared now when
   // new; 0 or the status of the prepare.
@@ -249,8 +368,8 @@ struct PgConn {
     }
     int n = static_cast<int>(b.values.size());
     std::string nm = std::string(1, 'w').append("f_").append(std::to_string(++next));
-    PgResult r(PQprepare(conn, nm.c_str(), p->text.c_str(), n, b.types.data()));
-    int st = MapResult(conn, r.get(), kind);
+    PgResult r(PrepareText(nm.c_str(), p->text.c_str(), n, b.types.data()));
+    int st = Map(r.get(), kind);
     if (st != DB_OK) return st;
     if (trace != nullptr) {
       Trace_Prepare(trace, static_cast<uint32_t>(next), p->text.data(), p->text.size());
@@ -282,20 +401,127 @@ struct PgConn {
     int st = Prepared(p, b, kind, &name);
     if (st != DB_OK) return st;
     TraceRun(*name, b);
-    out->reset(PQexecPrepared(conn, name->c_str(), static_cast<int>(b.values.size()), b.values.data(), nullptr,
-                              nullptr, 0));
-    return MapResult(conn, out->get(), kind);
+    out->reset(ExecPrepared(name->c_str(), static_cast<int>(b.values.size()), b.values.data()));
+    return Map(out->get(), kind);
   }
 };
+
+// The session's settings, in one round trip: locks are waited for, but not
+// for ever; numbers come back exactly, timestamps as 'YYYY-MM-DD HH:MM:SS';
+// the server probes the client and ends a session left idle, unless the
+// service's "options" set these themselves; and the answer gives the
+// session's process and start (for ending it after a loss) and the batch's
+// own bound when the service sets it.
+std::string SessionSetup() {
+  std::string ka = std::to_string(PG_SERVER_KEEPALIVES_IDLE_S);
+  std::string ki = std::to_string(PG_SERVER_KEEPALIVES_INTERVAL_S);
+  std::string kc = std::to_string(PG_SERVER_KEEPALIVES_COUNT);
+  std::string idle = std::to_string(PG_SERVER_IDLE_TIMEOUT_MS);
+  return Pg_SessionSettings() +
+         "; "
+         "SELECT pg_backend_pid(), (SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()), "
+         "(SELECT count(set_config(s.name, d.v, false)) FROM pg_settings s JOIN (VALUES "
+         "('tcp_keepalives_idle', '" + ka + "'), ('tcp_keepalives_interval', '" + ki + "'), "
+         "('tcp_keepalives_count', '" + kc + "'), ('idle_in_transaction_session_timeout', '" + idle + "'), "
+         "('idle_session_timeout', '" + idle + "')) d(name, v) ON d.name = s.name WHERE s.source <> 'client'), "
+         "current_setting('welfrast.answer_timeout', true), current_setting('welfrast.reconnect_window', true)";
+}
+
+// A positive whole number of seconds as milliseconds; 0 for anything else.
+int SecondsSetting(const char* text) {
+  if (text == nullptr || *text == '\0') return 0;
+  long v = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || v > 86400) return 0;
+    v = v * 10 + (*c - '0');
+  }
+  return v > 0 && v <= 86400 ? static_cast<int>(v * 1000) : 0;
+}
+
+int Connect(const ConnParams& p, PgConn* out) {
+  PGconn* conn = ConnectRaw(p, false, nullptr);
+  if (conn == nullptr) return ORA_NO_MEMORY;
+  if (PQstatus(conn) != CONNECTION_OK) {
+    int st = ConnectFailure(conn, p);
+    PQfinish(conn);
+    return st;
+  }
+  PQsetNoticeProcessor(conn, Quiet, nullptr);
+  // Every wait is the driver's own, bounded (PgConn).
+  PQsetnonblocking(conn, 1);
+  out->Drop();
+  out->conn = conn;
+  out->lost = DB_OK;
+  out->timedOut = false;
+  out->answerMs = PG_ANSWER_TIMEOUT_S * 1000;
+  PgResult r(out->Exec(SessionSetup().c_str()));
+  int st = out->Map(r.get());
+  if (st == DB_OK && (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 5)) st = ORA_INTERNAL;
+  if (st != DB_OK) {
+    out->Drop();
+    return st == ORA_NOT_CONNECTED ? ORA_LOST_CONTACT : st;
+  }
+  out->pid = std::atoi(PQgetvalue(r.get(), 0, 0));
+  out->started = PQgetvalue(r.get(), 0, 1);
+  int answer = SecondsSetting(PQgetisnull(r.get(), 0, 3) ? nullptr : PQgetvalue(r.get(), 0, 3));
+  if (answer > 0) out->answerMs = answer;
+  int window = SecondsSetting(PQgetisnull(r.get(), 0, 4) ? nullptr : PQgetvalue(r.get(), 0, 4));
+  out->reconnectMs = window > 0 ? window : PG_RECONNECT_WINDOW_S * 1000;
+  return DB_OK;
+}
+
+// The keywords the service's section of pg_service.conf sets, in the file
+// libpq takes it from (the user's file, then the system's).
+std::vector<std::string> ServiceKeywords(const char* name) {
+  std::vector<std::string> files;
+  if (const char* f = std::getenv("PGSERVICEFILE")) {
+    files.emplace_back(f);
+  } else if (const char* home = std::getenv("HOME")) {
+    files.push_back(std::string(home) + "/.pg_service.conf");
+  }
+  if (const char* d = std::getenv("PGSYSCONFDIR")) {
+    files.push_back(std::string(d) + "/pg_service.conf");
+  } else {
+    files.emplace_back("/etc/postgresql-common/pg_service.conf");
+  }
+  const std::string header = std::string("[") + name + "]";
+  for (const std::string& file : files) {
+    std::ifstream in(file);
+    if (!in) continue;
+    std::vector<std::string> keys;
+    bool inside = false, found = false;
+    std::string line;
+    while (std::getline(in, line)) {
+      std::size_t a = line.find_first_not_of(" \t\r");
+      if (a == std::string::npos || line[a] == '#') continue;
+      std::size_t b = line.find_last_not_of(" \t\r");
+      std::string t = line.substr(a, b - a + 1);
+      if (t[0] == '[') {
+        inside = t == header;
+        found = found || inside;
+        continue;
+      }
+      std::size_t eq = t.find('=');
+      if (inside && eq != std::string::npos) {
+        std::string k = t.substr(0, eq);
+        while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.pop_back();
+        keys.push_back(k);
+      }
+    }
+    if (found) return keys;
+  }
+  return {};
+}
 
 // ---------------------------------------------------------------------------
 
 class PgDriver : public DbDriver {
  public:
-  PgDriver(PGconn* conn, ConnParams params) : params_(std::move(params)), sps_(SpEngine{this, RunSavepointCmd}) {
-    main_.conn = conn;
+  explicit PgDriver(ConnParams params) : params_(std::move(params)), sps_(SpEngine{this, RunSavepointCmd}) {
     main_.trace = Trace_Open();
   }
+
+  int Start() { return Connect(params_, &main_); }
   ~PgDriver() override {
     main_.Drop();
     Trace_Close(main_.trace);
@@ -330,8 +556,8 @@ class PgDriver : public DbDriver {
       // Statements of the operators' tools (definitions): no values, run as
       // they are.
       if (main_.trace != nullptr) Trace_Command(main_.trace, p->text.c_str());
-      r.reset(PQexec(main_.conn, p->text.c_str()));
-      st = MapResult(main_.conn, r.get(), p->shape.kind);
+      r.reset(main_.Exec(p->text.c_str()));
+      st = main_.Map(r.get(), p->shape.kind);
     } else {
       st = main_.Run(p, b, p->shape.kind, &r);
     }
@@ -392,8 +618,8 @@ class PgDriver : public DbDriver {
     if (tx == PQTRANS_IDLE) return DB_OK;
     if (tx == PQTRANS_INERROR) return Repair(ORA_INTERNAL);
     if (main_.trace != nullptr) Trace_Command(main_.trace, "COMMIT");
-    PgResult r(PQexec(main_.conn, "COMMIT"));
-    int st = MapResult(main_.conn, r.get());
+    PgResult r(main_.Exec("COMMIT"));
+    int st = main_.Map(r.get());
     // A transaction the server had aborted answers COMMIT with ROLLBACK.
     if (st == DB_OK && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) st = ORA_INTERNAL;
     sps_.Ended();
@@ -406,8 +632,8 @@ class PgDriver : public DbDriver {
   // lock_timeout bounds the wait (then 55P03, ORA_RESOURCE_BUSY).
   int LockRun() override {
     if (!main_.Alive()) return ORA_NOT_CONNECTED;
-    PgResult r(PQexec(main_.conn, PG_RUN_LOCK_SQL));
-    int st = MapResult(main_.conn, r.get());
+    PgResult r(main_.Exec(PG_RUN_LOCK_SQL));
+    int st = main_.Map(r.get());
     if (st == DB_OK && (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 1)) st = ORA_INTERNAL;
     return Repair(st);
   }
@@ -432,17 +658,17 @@ class PgDriver : public DbDriver {
     }
     Sync();
     const char* name = "wf_check";
-    PgResult r(PQprepare(main_.conn, name, p->text.c_str(), static_cast<int>(b.types.size()), b.types.data()));
-    st = MapResult(main_.conn, r.get(), kind);
+    PgResult r(main_.PrepareText(name, p->text.c_str(), static_cast<int>(b.types.size()), b.types.data()));
+    st = main_.Map(r.get(), kind);
     if (st == DB_OK) {
-      PgResult d(PQdescribePrepared(main_.conn, name));
-      st = MapResult(main_.conn, d.get(), kind);
+      PgResult d(main_.Describe(name));
+      st = main_.Map(d.get(), kind);
       if (st == DB_OK && p->shape.hasInto && PQnfields(d.get()) != p->shape.outputs) {
         if (message != nullptr) *message = "the select list does not match the into list";
         st = ORA_SELECT_LIST;
       }
-      Simple(main_.conn, std::string("DEALLOCATE ") + name);
-    } else if (message != nullptr) {
+      main_.Simple(std::string("DEALLOCATE ") + name);
+    } else if (message != nullptr && r != nullptr) {
       *message = PQresultErrorMessage(r.get());
       while (!message->empty() && (message->back() == '\n' || message->back() == ' ')) message->pop_back();
     }
@@ -475,6 +701,45 @@ class PgDriver : public DbDriver {
     int st = main_.Tx() == PQTRANS_IDLE ? DB_OK : Cmd("ROLLBACK");
     sps_.Ended();
     return st;
+  }
+
+  int Lost() override { return main_.Alive() ? DB_OK : main_.lost; }
+
+  // A new connection with the same parameters. The lost session may still
+  // live on the server (a link that died without a word, its far end still
+  // waiting): it is ended there, which undoes its open transaction and frees
+  // its locks and the run lock; it is told by its process and start, so that
+  // no other session is met.
+  int Reconnect() override {
+    if (main_.Alive()) return DB_OK;
+    const std::string pid = std::to_string(main_.pid);
+    const std::string started = main_.started;
+    const int lost = main_.lost;
+    const auto window = std::chrono::milliseconds(main_.reconnectMs);
+    main_.Drop();
+    sps_.Ended();
+    trial_ = false;
+    const auto start = std::chrono::steady_clock::now();
+    int st = ORA_NOT_CONNECTED;
+    for (int pause : {0, 1, 2, 4, 8, 15, 15, 15, 15}) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(pause);
+      if (next - start > window) break;
+      std::this_thread::sleep_until(next);
+      st = Connect(params_, &main_);
+      if (st == DB_OK || st == ORA_LOGON_DENIED) break;
+    }
+    if (st != DB_OK) {
+      main_.lost = lost;
+      return st;
+    }
+    const char* values[] = {pid.c_str(), started.c_str()};
+    PgResult r(main_.ExecParams(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1::int AND backend_start::text = $2",
+        2, values));
+    // Ending it is a courtesy: without the right to, the server ends it by
+    // its own bounds.
+    main_.Map(r.get());
+    return main_.Alive() ? DB_OK : main_.lost;
   }
 
  private:
@@ -511,7 +776,7 @@ class PgDriver : public DbDriver {
   // A command of the driver's own on the session's connection.
   int Cmd(const std::string& sql) {
     if (main_.trace != nullptr) Trace_Command(main_.trace, sql.c_str());
-    return Simple(main_.conn, sql);
+    return main_.Simple(sql);
   }
 
   // Runs the cursor's select and stores its rows as they arrive, one at a
@@ -525,13 +790,15 @@ class PgDriver : public DbDriver {
     main_.TraceRun(*name, b);
     if (PQsendQueryPrepared(main_.conn, name->c_str(), static_cast<int>(b.values.size()), b.values.data(), nullptr,
                             nullptr, 0) == 0)
-      return MapResult(main_.conn, nullptr, SqlKind::Select);
+      return main_.Map(nullptr, SqlKind::Select);
     PQsetSingleRowMode(main_.conn);
+    if (!main_.Flush()) return main_.Map(nullptr, SqlKind::Select);
     int after = DB_NOTFOUND;
     bool any = false;
     int columns = -1;
     int io = DB_OK;
     for (;;) {
+      if (!main_.Ready()) return main_.Map(nullptr, SqlKind::Select);
       PgResult r(PQgetResult(main_.conn));
       if (r == nullptr) break;
       ExecStatusType rs = PQresultStatus(r.get());
@@ -551,12 +818,12 @@ class PgDriver : public DbDriver {
       } else if (rs == PGRES_TUPLES_OK) {
         columns = PQnfields(r.get());
       } else {
-        after = MapResult(main_.conn, r.get(), SqlKind::Select);
+        after = main_.Map(r.get(), SqlKind::Select);
       }
     }
     if (io != DB_OK) return io;
     if (!any && after != DB_NOTFOUND) return after;
-    if (PQstatus(main_.conn) != CONNECTION_OK) return ORA_NOT_CONNECTED;
+    if (!main_.Alive()) return ORA_NOT_CONNECTED;
     c.columns = columns;
     return Rows_Finish(&c.rows, after);
   }
@@ -649,16 +916,31 @@ DbDriver* PgDriver_Open(const char* service, const char* login, const char* pass
   if (status == nullptr) status = &dummy;
   if (service == nullptr) service = "";
   ConnParams p;
-  // Earlier keywords give way to what the service text itself says.
-  p.Add("connect_timeout", std::to_string(PG_CONNECT_TIMEOUT_S));
-  p.Add("fallback_application_name", "welfrast");
   const char* kService = "pgservice:";
-  if (std::strncmp(service, kService, std::strlen(kService)) == 0) {
-    const char* name = service + std::strlen(kService);
-    if (*name == '\0') {
-      *status = ORA_CANT_RESOLVE;
-      return nullptr;
+  const bool named = std::strncmp(service, kService, std::strlen(kService)) == 0;
+  const char* name = named ? service + std::strlen(kService) : nullptr;
+  if (named && *name == '\0') {
+    *status = ORA_CANT_RESOLVE;
+    return nullptr;
+  }
+  // The driver's defaults. In a URI they are earlier keywords, which give
+  // way to what the URI itself says; a service's section of pg_service.conf
+  // would give way to them, so what it sets is left to it.
+  const std::vector<std::string> own = named ? ServiceKeywords(name) : std::vector<std::string>{};
+  auto byDefault = [&](const char* key, int value) {
+    for (const std::string& k : own) {
+      if (k == key) return;
     }
+    p.Add(key, std::to_string(value));
+  };
+  byDefault("connect_timeout", PG_CONNECT_TIMEOUT_S);
+  byDefault("keepalives", 1);
+  byDefault("keepalives_idle", PG_KEEPALIVES_IDLE_S);
+  byDefault("keepalives_interval", PG_KEEPALIVES_INTERVAL_S);
+  byDefault("keepalives_count", PG_KEEPALIVES_COUNT);
+  byDefault("tcp_user_timeout", PG_TCP_USER_TIMEOUT_MS);
+  p.Add("fallback_application_name", "welfrast");
+  if (named) {
     p.Add("service", name);
   } else {
     p.Add("dbname", service);
@@ -666,12 +948,12 @@ DbDriver* PgDriver_Open(const char* service, const char* login, const char* pass
   if (login != nullptr && *login != '\0') p.Add("user", login);
   if (password != nullptr && *password != '\0') p.Add("password", password);
 
-  PGconn* conn = nullptr;
-  int st = Connect(p, &conn);
+  auto driver = std::make_unique<PgDriver>(std::move(p));
+  int st = driver->Start();
   if (st != DB_OK) {
     *status = st;
     return nullptr;
   }
   *status = DB_OK;
-  return new PgDriver(conn, std::move(p));
+  return driver.release();
 }

@@ -17,3 +17,43 @@ DbDriver* PgDriver_Open(const char* service, const char* login, const char* pass
 
 // Seconds a connect may take.
 constexpr int PG_CONNECT_TIMEOUT_S = 10;
+
+// The bounds of a session on a network. Each is a default that the service
+// text overrides where an operator sets up the connection anyway: libpq's own
+// keywords in the URI or in the service's section of pg_service.conf, the
+// server's settings and the batch's own bound as "-c name=value" in the
+// libpq keyword "options" (for instance
+// "options=-c welfrast.answer_timeout=300 -c idle_session_timeout=600000").
+//
+// The batch's own bound: seconds the session waits for any answer of the
+// server (setting "welfrast.answer_timeout"). None of the batch's statements
+// runs for more than seconds and lock waits end after PG_LOCK_TIMEOUT_MS, so
+// an answer that has not come by then never comes: the connection is taken
+// for lost (ORA_RECV_TIMEOUT) and closed. This is what ends a wait on a link
+// whose far end is gone while something on the way (a proxy, a NAT box, a
+// load balancer) still acknowledges for it; the kernel's bounds below cannot
+// see that.
+constexpr int PG_ANSWER_TIMEOUT_S = 120;
+// Seconds a lost session is tried to be opened anew (DbDriver::Reconnect;
+// setting "welfrast.reconnect_window"): at once, then after pauses of 1, 2,
+// 4, 8 and 15 seconds while the window lasts.
+constexpr int PG_RECONNECT_WINDOW_S = 60;
+// The client's TCP keepalives (libpq keywords keepalives_idle,
+// keepalives_interval, keepalives_count): an idle connection is probed after
+// 30 s, then every 10 s, and given up after 6 unanswered probes.
+constexpr int PG_KEEPALIVES_IDLE_S = 30;
+constexpr int PG_KEEPALIVES_INTERVAL_S = 10;
+constexpr int PG_KEEPALIVES_COUNT = 6;
+// Milliseconds data sent may stay unacknowledged before the kernel gives the
+// connection up (libpq keyword tcp_user_timeout).
+constexpr int PG_TCP_USER_TIMEOUT_MS = 90000;
+// The server's side, asked for per session, so that a session whose client is
+// gone ends within minutes and frees its locks and the run lock: the server's
+// keepalive probes (tcp_keepalives_idle/_interval/_count, seconds), and the
+// end of a session that stays idle, in a transaction or not
+// (idle_in_transaction_session_timeout, idle_session_timeout where the server
+// has it, milliseconds). A living batch is never idle for more than moments.
+constexpr int PG_SERVER_KEEPALIVES_IDLE_S = 60;
+constexpr int PG_SERVER_KEEPALIVES_INTERVAL_S = 10;
+constexpr int PG_SERVER_KEEPALIVES_COUNT = 6;
+constexpr int PG_SERVER_IDLE_TIMEOUT_MS = 300000;

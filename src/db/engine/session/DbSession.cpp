@@ -69,6 +69,10 @@ int Db_Commit() { return g_session != nullptr ? g_session->Commit() : ORA_NOT_CO
 
 int Db_LockRun() { return g_session != nullptr ? g_session->LockRun() : ORA_NOT_CONNECTED; }
 
+int Db_Lost() { return g_session != nullptr ? g_session->Lost() : ORA_NOT_CONNECTED; }
+
+int Db_Reconnect() { return g_session != nullptr ? g_session->Reconnect() : ORA_NOT_CONNECTED; }
+
 void Db_End() { delete Db_Install(nullptr); }
 
 int Db_Write(const char* savepoint, const char* sql, const char* rollback, const DbIn* in, int nin) {

@@ -1,0 +1,289 @@
+// The batch on a network as a site's: a proxy of the test's own between the
+// batch and its PostgreSQL server adds latency, resets the connection at
+// points spread over a run or during the login, turns into a black hole
+// (both sockets open, nothing forwarded, as a NAT box or a proxy does for a
+// peer that is gone), or accepts a connect and never answers. Every wait must
+// end within the session's bounds (short ones here, set in the service text
+// as a site would), a lost session must not be used any more, and the next
+// run must come out as a clean run.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NetProxy.h"
+#include "NzaRunFixture.h"
+
+namespace {
+
+constexpr int kMarkers = 8;
+// The bounds the batch runs with here: seconds for an answer and for
+// opening a lost session anew, milliseconds the server lets a session idle.
+constexpr int kAnswerS = 2;
+constexpr int kWindowS = 4;
+constexpr int kIdleMs = 3000;
+
+std::string Seconds(std::chrono::steady_clock::duration d) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() / 1000.0) + " s";
+}
+
+}  // namespace
+
+class NetworkRun : public NzaRunTest {
+ protected:
+  void SetUp() override {
+    NzaRunTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    PQconninfoOption* opts = PQconninfoParse(tree_.server()->uri().c_str(), nullptr);
+    ASSERT_NE(opts, nullptr);
+    std::string host, port = "5432";
+    for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
+      if (o->val == nullptr) continue;
+      if (std::string(o->keyword) == "host") host = o->val;
+      if (std::string(o->keyword) == "port") port = o->val;
+    }
+    PQconninfoFree(opts);
+    // The test server listens on a unix socket only; the proxy reaches it
+    // there, the batch reaches the proxy over TCP.
+    ASSERT_FALSE(host.empty());
+    ASSERT_EQ(host[0], '/');
+    proxy_ = std::make_unique<NetProxy>(host + "/.s.PGSQL." + port);
+    ASSERT_TRUE(proxy_->ok());
+    // A site's service with the bounds in its own options.
+    std::ofstream f(tree_.serviceFile(), std::ios::app | std::ios::binary);
+    f << "[wfnet]\nhost=127.0.0.1\nport=" << proxy_->port() << "\ndbname=" << tree_.server()->database()
+      << "\nsslmode=disable\nconnect_timeout=2\noptions=-c welfrast.answer_timeout=" << kAnswerS
+      << " -c welfrast.reconnect_window=" << kWindowS << " -c idle_session_timeout=" << kIdleMs
+      << " -c idle_in_transaction_session_timeout=" << kIdleMs << "\n";
+    f.close();
+    tree_.WriteIni(tree_.Login(), tree_.Password(), "pgservice:wfnet");
+    Arrange();
+  }
+
+  // Eight markers, each with two closed work rows (one interrupted) and an
+  // open one, over a shift model with a break.
+  void Arrange() {
+    Calendar("20041001", "20041031");
+    ShiftModel("EMO1", 360, {{720, 750}});
+    for (int m = 0; m < kMarkers; ++m) {
+      const std::string apl = "APL" + std::to_string(m);
+      const std::string pnr = "N" + std::to_string(m);
+      const std::string d = "2004-10-2" + std::to_string(m % 4 + 1) + " ";
+      Nza({.pnr = pnr, .dtm = d + "06:00:00", .edt = d + "13:00:00", .apl = apl});
+      Nza({.pnr = pnr, .dtm = d + "13:30:00", .edt = d + "18:00:00", .apl = apl});
+      Nza({.sa = 2, .pnr = pnr, .dtm = d + "14:00:00", .edt = d + "14:40:00", .bmk = "PU", .emk = "PW", .apl = apl});
+      Nza({.pnr = pnr, .dtm = d + "19:00:00", .edt = "", .end = 0, .apl = apl});
+      Marker(apl, pnr, "2004-10-26 08:00:00");
+    }
+  }
+
+  std::vector<std::string> Snapshot() {
+    std::string cols;
+    for (const char* c : kNzaZeitwerte) cols += std::string(",") + c;
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& r :
+         tree_.Rows("select NzaSa, NzaApl, NzaDtm, NzaErf" + cols + " from Kzt590Nza order by NzaSa, NzaApl, NzaDtm")) {
+      out.push_back(r[0] + " " + r[1] + " " + r[2] + " " + r[3] + ": " +
+                    ::Amounts(std::vector<std::string>(r.begin() + 4, r.end())));
+    }
+    return out;
+  }
+  int Count(const std::string& table) { return std::atoi(tree_.Value("select count(*) from " + table).c_str()); }
+  // The batch's sessions on the server, and the advisory locks held.
+  int Sessions() {
+    return std::atoi(tree_.Value("select count(*) from pg_stat_activity where application_name = 'welfrast'").c_str());
+  }
+  int RunLocks() { return std::atoi(tree_.Value("select count(*) from pg_locks where locktype = 'advisory'").c_str()); }
+
+  // Waits until the server has no session of the batch left; how long that took, or -1 s after `limit`.
+  double WaitSessionsGone(int limitS) {
+    const auto start = std::chrono::steady_clock::now();
+    while (Sessions() > 0) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limitS)) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  // A clean run through the proxy: the values every later run must leave,
+  // and the bytes the batch sends in one run.
+  std::vector<std::string> CleanRun(long long* bytes) {
+    std::remove(tree_.logPath().c_str());
+    const long long before = proxy_->clientBytes();
+    EXPECT_EQ(tree_.Batch({"RUN"}), 0);
+    EXPECT_EQ(LogEntries(), std::vector<std::string>{});
+    *bytes = proxy_->clientBytes() - before;
+    return Snapshot();
+  }
+
+  // The run after a fault, on a sound network: exactly a clean run's rows,
+  // nothing logged, no timeline event left.
+  void NextRunIsClean(const std::vector<std::string>& clean, const std::string& what) {
+    std::remove(tree_.logPath().c_str());
+    EXPECT_EQ(tree_.Batch({"RUN"}), 0) << what;
+    EXPECT_EQ(LogEntries(), std::vector<std::string>{}) << what;
+    EXPECT_EQ(Snapshot(), clean) << what;
+    EXPECT_EQ(Count("Kzt561Mlt"), 0) << what;
+  }
+
+  std::unique_ptr<NetProxy> proxy_;
+};
+
+// Latency on every round trip changes nothing.
+TEST_P(NetworkRun, LatencyChangesNoValue) {
+  long long bytes = 0;
+  const std::vector<std::string> clean = CleanRun(&bytes);
+  tree_.Sql("update Kzt590Nza set NzaNza = 9.99, NzaErf = 'ALT'");
+  proxy_->SetLatency(2);
+  NextRunIsClean(clean, "2 ms each way");
+}
+
+// A reset anywhere in a run: the failed statements are logged as ever, then
+// one entry names the loss; the run opens its session anew, does the
+// interrupted step again and completes the night. Every row is as after a
+// clean run, and so is the run after it.
+TEST_P(NetworkRun, AResetMidRunIsMendedByAReconnectAndTheNightCompletes) {
+  long long bytes = 0;
+  const std::vector<std::string> clean = CleanRun(&bytes);
+  for (int percent : {5, 50, 95}) {
+    const std::string what = "reset at " + std::to_string(percent) + " %";
+    std::remove(tree_.logPath().c_str());
+    tree_.Sql("update Kzt590Nza set NzaNza = 9.99, NzaErf = 'ALT'");
+    const int protocols = Count("Kzt554Err");
+    proxy_->SetFaultAfter(proxy_->clientBytes() + bytes * percent / 100, NetProxy::Fault::Reset);
+    EXPECT_EQ(tree_.Batch({"RUN"}), 0) << what;
+    const std::vector<LogLine> log = tree_.Log();
+    ASSERT_FALSE(log.empty()) << what;
+    // The loss is named once, as the last entry: nothing is logged after it.
+    EXPECT_EQ(log.back().funktion + " / " + log.back().message + " / " + std::to_string(log.back().errorCode),
+              "Nzs_Verarbeiten / Verbindung verloren, neu verbunden / -3113")
+        << what;
+    for (const LogLine& l : log) EXPECT_LT(l.errorCode, 0) << what << ": " << l.funktion << " / " << l.message;
+    EXPECT_LE(log.size(), 8u) << what;
+    EXPECT_EQ(Snapshot(), clean) << what << ": the night was not completed";
+    EXPECT_EQ(Count("Kzt561Mlt"), 0) << what;
+    // One protocol row per marker; one more where the cut-off insert of a
+    // marker's protocol row was done again.
+    EXPECT_GE(Count("Kzt554Err"), protocols + kMarkers) << what;
+    EXPECT_LE(Count("Kzt554Err"), protocols + kMarkers + 1) << what;
+    std::printf("[ NetworkRun ] %s: %zu entries, the night completed after a reconnect\n", what.c_str(), log.size());
+  }
+  NextRunIsClean(clean, "after the resets");
+}
+
+// A reset with the server out of reach afterwards: the run tries for its
+// window, then ends with one entry naming the loss; no entry for the
+// markers left, which the next run takes.
+TEST_P(NetworkRun, AResetWithTheServerGoneEndsTheRunWithOneEntry) {
+  long long bytes = 0;
+  const std::vector<std::string> clean = CleanRun(&bytes);
+  tree_.Sql("update Kzt590Nza set NzaNza = 9.99, NzaErf = 'ALT'");
+  std::remove(tree_.logPath().c_str());
+  proxy_->SetFaultAfter(proxy_->clientBytes() + bytes / 3, NetProxy::Fault::Reset, true);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(tree_.Batch({"RUN"}), 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(kWindowS + 10));
+  const std::vector<LogLine> log = tree_.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().funktion + " / " + log.back().message + " / " + std::to_string(log.back().errorCode),
+            "Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / -12547");
+  EXPECT_LE(log.size(), 8u) << "entries for the markers left";
+  EXPECT_NE(Snapshot(), clean) << "the markers after the loss are left to the next run";
+  std::printf("[ NetworkRun ] reset, server gone: the run ended after %s with %zu entries\n", Seconds(took).c_str(),
+              log.size());
+  proxy_->SetRefuse(false);
+  NextRunIsClean(clean, "the server back");
+}
+
+// A connection broken during the login is a network failure, not a refused
+// login.
+TEST_P(NetworkRun, AResetDuringTheLoginIsNoWrongLogin) {
+  const int protocols = Count("Kzt554Err");
+  proxy_->ResetNextLogin();
+  EXPECT_EQ(tree_.Batch({"RUN"}), 0);
+  EXPECT_EQ(LogEntries(), std::vector<std::string>{"dbConnect / Fehlerhafte Connect mit der DB  / -12547"});
+  EXPECT_EQ(Count("Kzt554Err"), protocols);
+}
+
+// A connect that is accepted and never answered ends within the connect's
+// bound.
+TEST_P(NetworkRun, AConnectNeverAnsweredEndsWithinItsBound) {
+  proxy_->SetSilentAccept(true);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(tree_.Batch({"RUN"}), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(LogEntries(), std::vector<std::string>{"dbConnect / Fehlerhafte Connect mit der DB  / -12170"});
+}
+
+// A black hole early and late in a run, the server out of reach for the
+// rest of it: the batch waits no longer than its bound, logs the statement
+// that got no answer and the loss, and ends. The server ends the dead
+// session by its own bound, which frees the run lock and undoes the
+// session's open write; the next run evaluates normally.
+TEST_P(NetworkRun, ABlackHoleEndsTheRunWithinTheBoundAndTheServerEndsTheDeadSession) {
+  long long bytes = 0;
+  const std::vector<std::string> clean = CleanRun(&bytes);
+  for (int percent : {10, 80}) {
+    const std::string what = "black hole at " + std::to_string(percent) + " %";
+    tree_.Sql("update Kzt590Nza set NzaNza = 9.99, NzaErf = 'ALT'");
+    std::remove(tree_.logPath().c_str());
+    proxy_->SetFaultAfter(proxy_->clientBytes() + bytes * percent / 100, NetProxy::Fault::BlackHole, true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tree_.Batch({"RUN"}), 0) << what;
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(kAnswerS + kWindowS + 10)) << what;
+    const std::vector<LogLine> log = tree_.Log();
+    ASSERT_GE(log.size(), 2u) << what;
+    EXPECT_EQ(log.back().funktion + " / " + log.back().message + " / " + std::to_string(log.back().errorCode),
+              "Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / -12547")
+        << what;
+    bool timedOut = false;
+    for (const LogLine& l : log) timedOut = timedOut || l.errorCode == -12609;
+    EXPECT_TRUE(timedOut) << what << ": the statement without an answer is not logged";
+    EXPECT_LE(log.size(), 12u) << what;
+    for (const LogLine& l : log) std::printf("    %s / %s / %d\n", l.funktion.c_str(), l.message.c_str(), l.errorCode);
+    // The dead session is still there, holding the run lock, until the
+    // server's bound ends it.
+    const double gone = WaitSessionsGone(kIdleMs / 1000 + 10);
+    EXPECT_GE(gone, 0) << what << ": the dead session is still on the server";
+    EXPECT_EQ(RunLocks(), 0) << what;
+    std::printf("[ NetworkRun ] %s: the batch ended after %s, %zu entries; the server ended the dead session %.1f s "
+                "later\n",
+                what.c_str(), Seconds(took).c_str(), log.size(), gone);
+    proxy_->SetRefuse(false);
+    NextRunIsClean(clean, what);
+  }
+}
+
+// A black hole on the session's connection while new connections get
+// through (a NAT box that dropped one connection's state): the run opens a
+// new session, which ends the old one on the server at once (freeing the
+// run lock it held), and completes the night.
+TEST_P(NetworkRun, ABlackHoleWithTheNetworkBackIsMendedByAReconnect) {
+  long long bytes = 0;
+  const std::vector<std::string> clean = CleanRun(&bytes);
+  tree_.Sql("update Kzt590Nza set NzaNza = 9.99, NzaErf = 'ALT'");
+  std::remove(tree_.logPath().c_str());
+  proxy_->SetFaultAfter(proxy_->clientBytes() + bytes / 2, NetProxy::Fault::BlackHole);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(tree_.Batch({"RUN"}), 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(kAnswerS + 10));
+  const std::vector<LogLine> log = tree_.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().funktion + " / " + log.back().message + " / " + std::to_string(log.back().errorCode),
+            "Nzs_Verarbeiten / Verbindung verloren, neu verbunden / -12609");
+  EXPECT_EQ(Snapshot(), clean);
+  EXPECT_EQ(Count("Kzt561Mlt"), 0);
+  EXPECT_EQ(Sessions(), 0);
+  std::printf("[ NetworkRun ] black hole, network back: the night completed after %s with %zu entries\n",
+              Seconds(took).c_str(), log.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, NetworkRun, ::testing::Values(std::string("postgresql")), EngineName);
