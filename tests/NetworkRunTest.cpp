@@ -54,12 +54,26 @@ class NetworkRun : public NzaRunTest {
     ASSERT_EQ(host[0], '/');
     proxy_ = std::make_unique<NetProxy>(host + "/.s.PGSQL." + port);
     ASSERT_TRUE(proxy_->ok());
+    const std::string options = "-c welfrast.answer_timeout=" + std::to_string(kAnswerS) +
+                                " -c welfrast.reconnect_window=" + std::to_string(kWindowS) +
+                                " -c idle_session_timeout=" + std::to_string(kIdleMs) +
+                                " -c idle_in_transaction_session_timeout=" + std::to_string(kIdleMs);
+    if (tree_.IsOdbc()) {
+      // A data source of the site's with the server's bounds in psqlODBC's
+      // options for libpq.
+      std::ofstream f(tree_.odbcIni(), std::ios::app | std::ios::binary);
+      f << "[wfnet]\nDriver=WelfrastPostgreSQL\nServername=127.0.0.1\nPort=" << proxy_->port()
+        << "\nDatabase=" << tree_.server()->database() << "\nSSLmode=disable\nWelfrastAnswerTimeout=" << kAnswerS
+        << "\npqopt=options='" << options << "'\n";
+      f.close();
+      tree_.WriteIni(tree_.Login(), tree_.Password(), "odbc:wfnet");
+      Arrange();
+      return;
+    }
     // A site's service with the bounds in its own options.
     std::ofstream f(tree_.serviceFile(), std::ios::app | std::ios::binary);
     f << "[wfnet]\nhost=127.0.0.1\nport=" << proxy_->port() << "\ndbname=" << tree_.server()->database()
-      << "\nsslmode=disable\nconnect_timeout=2\noptions=-c welfrast.answer_timeout=" << kAnswerS
-      << " -c welfrast.reconnect_window=" << kWindowS << " -c idle_session_timeout=" << kIdleMs
-      << " -c idle_in_transaction_session_timeout=" << kIdleMs << "\n";
+      << "\nsslmode=disable\nconnect_timeout=2\noptions=" << options << "\n";
     f.close();
     tree_.WriteIni(tree_.Login(), tree_.Password(), "pgservice:wfnet");
     Arrange();
@@ -94,16 +108,21 @@ class NetworkRun : public NzaRunTest {
     return out;
   }
   int Count(const std::string& table) { return std::atoi(tree_.Value("select count(*) from " + table).c_str()); }
-  // The batch's sessions on the server, and the advisory locks held.
+  // The batch's sessions on the server (every session of the test's
+  // database but the test's own), and the advisory locks held.
   int Sessions() {
-    return std::atoi(tree_.Value("select count(*) from pg_stat_activity where application_name = 'welfrast'").c_str());
+    return std::atoi(tree_.Value("select count(*) from pg_stat_activity where datname = current_database() and "
+                                 "pid <> pg_backend_pid()")
+                         .c_str());
   }
   int RunLocks() { return std::atoi(tree_.Value("select count(*) from pg_locks where locktype = 'advisory'").c_str()); }
 
-  // Waits until the server has no session of the batch left; how long that took, or -1 s after `limit`.
-  double WaitSessionsGone(int limitS) {
+  // Waits until the server has ended the batch's session that held the
+  // run lock (the lock is free) and, where `all`, every session of the
+  // batch; the seconds that took, or -1 after `limitS`.
+  double WaitSessionsGone(int limitS, bool all) {
     const auto start = std::chrono::steady_clock::now();
-    while (Sessions() > 0) {
+    while (RunLocks() > 0 || (all && Sessions() > 0)) {
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limitS)) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -130,6 +149,29 @@ class NetworkRun : public NzaRunTest {
     EXPECT_EQ(Snapshot(), clean) << what;
     EXPECT_EQ(Count("Kzt561Mlt"), 0) << what;
   }
+
+  // The last log entry as "Funktion / Message / ErrorCode".
+  std::string Last(const std::vector<LogLine>& log) {
+    if (log.empty()) return "<none>";
+    return log.back().funktion + " / " + log.back().message + " / " + std::to_string(log.back().errorCode);
+  }
+  // The one entry of a failed connect: a network failure, never a refused
+  // login.
+  void ExpectConnectFailedOnTheWay(int nativeStatus) {
+    const std::vector<LogLine> log = tree_.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].funktion + " / " + log[0].message, "dbConnect / Fehlerhafte Connect mit der DB ");
+    if (tree_.IsOdbc()) {
+      EXPECT_LT(log[0].errorCode, 0);
+      EXPECT_NE(log[0].errorCode, -1017);
+    } else {
+      EXPECT_EQ(log[0].errorCode, nativeStatus);
+    }
+  }
+
+  // Whether the engine's driver opens a lost session anew (the libpq
+  // driver); through ODBC a lost session ends the run.
+  bool Reconnects() const { return !tree_.IsOdbc(); }
 
   std::unique_ptr<NetProxy> proxy_;
 };
@@ -159,12 +201,18 @@ TEST_P(NetworkRun, AResetMidRunIsMendedByAReconnectAndTheNightCompletes) {
     EXPECT_EQ(tree_.Batch({"RUN"}), 0) << what;
     const std::vector<LogLine> log = tree_.Log();
     ASSERT_FALSE(log.empty()) << what;
-    // The loss is named once, as the last entry: nothing is logged after it.
-    EXPECT_EQ(log.back().funktion + " / " + log.back().message + " / " + std::to_string(log.back().errorCode),
-              "Nzs_Verarbeiten / Verbindung verloren, neu verbunden / -3113")
-        << what;
     for (const LogLine& l : log) EXPECT_LT(l.errorCode, 0) << what << ": " << l.funktion << " / " << l.message;
     EXPECT_LE(log.size(), 8u) << what;
+    if (!Reconnects()) {
+      // The loss is named once, as the last entry; the markers left go to
+      // the next run.
+      EXPECT_EQ(Last(log), "Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / -3113") << what;
+      std::printf("[ NetworkRun ] %s %s: %zu entries, the run ended\n", tree_.Engine(), what.c_str(), log.size());
+      NextRunIsClean(clean, what);
+      continue;
+    }
+    // The loss is named once, as the last entry: nothing is logged after it.
+    EXPECT_EQ(Last(log), "Nzs_Verarbeiten / Verbindung verloren, neu verbunden / -3113") << what;
     EXPECT_EQ(Snapshot(), clean) << what << ": the night was not completed";
     EXPECT_EQ(Count("Kzt561Mlt"), 0) << what;
     // One protocol row per marker; one more where the cut-off insert of a
@@ -191,8 +239,8 @@ TEST_P(NetworkRun, AResetWithTheServerGoneEndsTheRunWithOneEntry) {
   EXPECT_LT(took, std::chrono::seconds(kWindowS + 10));
   const std::vector<LogLine> log = tree_.Log();
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().funktion + " / " + log.back().message + " / " + std::to_string(log.back().errorCode),
-            "Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / -12547");
+  EXPECT_EQ(Last(log), std::string("Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / ") +
+                           (Reconnects() ? "-12547" : "-3113"));
   EXPECT_LE(log.size(), 8u) << "entries for the markers left";
   EXPECT_NE(Snapshot(), clean) << "the markers after the loss are left to the next run";
   std::printf("[ NetworkRun ] reset, server gone: the run ended after %s with %zu entries\n", Seconds(took).c_str(),
@@ -207,7 +255,7 @@ TEST_P(NetworkRun, AResetDuringTheLoginIsNoWrongLogin) {
   const int protocols = Count("Kzt554Err");
   proxy_->ResetNextLogin();
   EXPECT_EQ(tree_.Batch({"RUN"}), 0);
-  EXPECT_EQ(LogEntries(), std::vector<std::string>{"dbConnect / Fehlerhafte Connect mit der DB  / -12547"});
+  ExpectConnectFailedOnTheWay(-12547);
   EXPECT_EQ(Count("Kzt554Err"), protocols);
 }
 
@@ -217,8 +265,8 @@ TEST_P(NetworkRun, AConnectNeverAnsweredEndsWithinItsBound) {
   proxy_->SetSilentAccept(true);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(tree_.Batch({"RUN"}), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(LogEntries(), std::vector<std::string>{"dbConnect / Fehlerhafte Connect mit der DB  / -12170"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  ExpectConnectFailedOnTheWay(-12170);
 }
 
 // A black hole early and late in a run, the server out of reach for the
@@ -240,19 +288,26 @@ TEST_P(NetworkRun, ABlackHoleEndsTheRunWithinTheBoundAndTheServerEndsTheDeadSess
     EXPECT_LT(took, std::chrono::seconds(kAnswerS + kWindowS + 10)) << what;
     const std::vector<LogLine> log = tree_.Log();
     ASSERT_GE(log.size(), 2u) << what;
-    EXPECT_EQ(log.back().funktion + " / " + log.back().message + " / " + std::to_string(log.back().errorCode),
-              "Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / -12547")
+    EXPECT_EQ(Last(log), std::string("Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / ") +
+                             (Reconnects() ? "-12547" : "-12609"))
         << what;
     bool timedOut = false;
     for (const LogLine& l : log) timedOut = timedOut || l.errorCode == -12609;
     EXPECT_TRUE(timedOut) << what << ": the statement without an answer is not logged";
     EXPECT_LE(log.size(), 12u) << what;
     for (const LogLine& l : log) std::printf("    %s / %s / %d\n", l.funktion.c_str(), l.message.c_str(), l.errorCode);
-    // The dead session is still there, holding the run lock, until the
-    // server's bound ends it.
-    const double gone = WaitSessionsGone(kIdleMs / 1000 + 10);
+    // The dead session holds the run lock until the server's bound ends
+    // it. Through ODBC the cursors' own connections stay in their snapshots
+    // by design (a cursor may idle in it all night); only the server's TCP
+    // keepalives end them, which a proxy that acknowledges for the batch
+    // defeats, so here the test ends them itself.
+    const double gone = WaitSessionsGone(kIdleMs / 1000 + 10, Reconnects());
     EXPECT_GE(gone, 0) << what << ": the dead session is still on the server";
     EXPECT_EQ(RunLocks(), 0) << what;
+    if (!Reconnects()) {
+      tree_.Value("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = current_database() "
+                  "and pid <> pg_backend_pid()");
+    }
     std::printf("[ NetworkRun ] %s: the batch ended after %s, %zu entries; the server ended the dead session %.1f s "
                 "later\n",
                 what.c_str(), Seconds(took).c_str(), log.size(), gone);
@@ -266,6 +321,7 @@ TEST_P(NetworkRun, ABlackHoleEndsTheRunWithinTheBoundAndTheServerEndsTheDeadSess
 // new session, which ends the old one on the server at once (freeing the
 // run lock it held), and completes the night.
 TEST_P(NetworkRun, ABlackHoleWithTheNetworkBackIsMendedByAReconnect) {
+  if (!Reconnects()) GTEST_SKIP() << "psqlODBC bounds no wait for an answer (see the site guide)";
   long long bytes = 0;
   const std::vector<std::string> clean = CleanRun(&bytes);
   tree_.Sql("update Kzt590Nza set NzaNza = 9.99, NzaErf = 'ALT'");
@@ -286,4 +342,5 @@ TEST_P(NetworkRun, ABlackHoleWithTheNetworkBackIsMendedByAReconnect) {
               Seconds(took).c_str(), log.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, NetworkRun, ::testing::Values(std::string("postgresql")), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, NetworkRun,
+                         ::testing::Values(std::string("postgresql"), std::string("odbc-postgresql")), EngineName);

@@ -88,6 +88,7 @@ int Nzs_Sitzung() {
   if (g_neuconnects < MAX_NEUCONNECTS) {
     ++g_neuconnects;
     st = dbNeuConnect();
+    if (st == ORA_UNIMPLEMENTED) st = verlust;  // the engine's driver cannot open it anew
     if (st == 0) {
       const char* step = "";
       st = Alleinlauf(&step);
@@ -150,5 +151,6 @@ void Nzs_Verarbeiten() {
   }
   if (st != DB_NOTFOUND && st != 0) Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Read", st);
   const int stClose = Mrk_Kng_Close();
-  if (stClose != 0) Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Close", stClose);
+  // A session lost for good has been named once; its cursor goes with it.
+  if (stClose != 0 && dbVerloren() == 0) Log_Fmsg("Nzs_Verarbeiten", "Mrk_Kng_Close", stClose);
 }

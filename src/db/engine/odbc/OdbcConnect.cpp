@@ -1,5 +1,12 @@
 #include "db/engine/odbc/OdbcConnect.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+#include <odbcinst.h>
+
 #include "db/engine/DbStatus.h"
 #include "db/engine/sql/OraDialect.h"
 
@@ -54,4 +61,10 @@ int Odbc_ConnectFailure(const OdbcDiag& d) {
     return ORA_CANT_RESOLVE;
   if (d.state.compare(0, 2, "08") == 0 || d.state == "HYT00") return ORA_NO_LISTENER;
   return ORA_CANT_RESOLVE;
+}
+
+std::string Odbc_DsnValue(const std::string& dsn, const char* key) {
+  char value[256] = {0};
+  if (dsn.empty() || SQLGetPrivateProfileString(dsn.c_str(), key, "", value, sizeof value, "odbc.ini") <= 0) return "";
+  return value;
 }

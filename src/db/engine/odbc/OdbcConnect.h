@@ -23,3 +23,7 @@ struct OdbcDiag {
 // refused login, ORA_NO_LISTENER for a server that does not answer, an
 // Oracle server's own number where its message gives one.
 int Odbc_ConnectFailure(const OdbcDiag& d);
+
+// The value the data source's entry in the driver manager's odbc.ini gives
+// `key`; empty when it sets none.
+std::string Odbc_DsnValue(const std::string& dsn, const char* key);

@@ -1,6 +1,7 @@
 #include "db/engine/odbc/OdbcDriver.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,14 +14,21 @@
 #include "db/engine/kit/Savepoints.h"
 #include "db/engine/kit/StatementCache.h"
 #include "db/engine/odbc/OdbcHandles.h"
+#include "db/engine/odbc/OdbcWatch.h"
 #include "db/engine/sql/DbValue.h"
 
 namespace {
 
 class OdbcDriver : public DbDriver {
  public:
-  OdbcDriver(SQLHENV env, std::string base, const OdbcProfile& profile, bool create)
-      : env_(env), base_(std::move(base)), profile_(profile), create_(create), sps_(SpEngine{this, RunSavepointCmd}) {}
+  OdbcDriver(SQLHENV env, std::string base, std::string dsn, const OdbcProfile& profile, bool create)
+      : env_(env),
+        base_(std::move(base)),
+        dsn_(std::move(dsn)),
+        profile_(profile),
+        create_(create),
+        status_{profile.mapStatus},
+        sps_(SpEngine{this, RunSavepointCmd}) {}
 
   ~OdbcDriver() override {
     for (Cursor& c : cursors_) c.own.Drop();
@@ -36,16 +44,20 @@ class OdbcDriver : public DbDriver {
 
   OdbcDialect dialect() const { return profile_.dialect; }
 
+  // The connection is known to be gone (DbDriver::Lost). This driver does
+  // not open it anew: the caller ends its work on it.
+  int Lost() override { return status_.lost; }
+
   // Connects the session, and learns where the cursors may live.
   int Start() {
     OdbcDiag d;
-    int st = Odbc_ConnectRaw(env_, base_ + profile_.sessionOptions(create_), &main_, &d);
+    int st = Odbc_ConnectRaw(env_, base_ + profile_.sessionOptions(dsn_, create_), &main_, &d);
     if (st != DB_OK) return Odbc_ConnectFailure(d);
-    return profile_.setUpSession(main_, &sessionCursors_);
+    return profile_.setUpSession(main_, status_, &sessionCursors_);
   }
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || status_.lost != DB_OK) return ORA_NOT_CONNECTED;
     const SqlStatement* p = nullptr;
     int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
@@ -63,9 +75,9 @@ class OdbcDriver : public DbDriver {
         !DbVal_ValidOutputs(out, nout))
       return ORA_SELECT_LIST;
     OdbcStmt* s = nullptr;
-    st = Odbc_Prepared(main_, sql, p, &s, profile_.mapStatus);
+    st = Odbc_Prepared(main_, sql, p, &s, status_);
     if (st != DB_OK) return st;
-    st = Odbc_Bind(*s, in, nin, &names_, profile_.mapStatus);
+    st = Odbc_Bind(*s, in, nin, &names_, status_);
     if (st != DB_OK) return st;
 
     Savepoints::Guard guard = Savepoints::NONE;
@@ -81,7 +93,7 @@ class OdbcDriver : public DbDriver {
 
   int OpenCursor(int cursor, const char* sql, const DbIn* in, int nin) override {
     if (cursor < 0 || cursor >= CUR_COUNT) return ORA_INVALID_CURSOR;
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || status_.lost != DB_OK) return ORA_NOT_CONNECTED;
     Cursor& c = cursors_[cursor];
     if (c.open) Finish(c);
     const SqlStatement* p = nullptr;
@@ -101,8 +113,8 @@ class OdbcDriver : public DbDriver {
     // A statement handle of its own per cursor, also on the session.
     std::string key = std::string(1, static_cast<char>('A' + cursor)).append("\x1f").append(sql);
     OdbcStmt* s = nullptr;
-    st = Odbc_Prepared(*conn, key, p, &s, profile_.mapStatus);
-    if (st == DB_OK) st = Odbc_Bind(*s, in, nin, &names_, profile_.mapStatus);
+    st = Odbc_Prepared(*conn, key, p, &s, status_);
+    if (st == DB_OK) st = Odbc_Bind(*s, in, nin, &names_, status_);
     if (st != DB_OK) return st;
     c.conn = conn;
     c.stmt = s;
@@ -115,14 +127,14 @@ class OdbcDriver : public DbDriver {
     }
     SQLRETURN rc = SQLExecute(s->h);
     if (!Odbc_Ok(rc) && rc != SQL_NO_DATA) {
-      st = Odbc_StmtStatus(*s, SqlKind::Select, profile_.mapStatus);
+      st = Odbc_StmtStatus(*s, SqlKind::Select, status_);
       sps_.GuardEnd(guard, true);
       EndCursorTx(c, false);
       return st;
     }
     c.open = true;
     // The first row is read here, so that a failing select fails its open.
-    st = Odbc_Describe(*s, profile_.columnKind, profile_.mapStatus);
+    st = Odbc_Describe(*s, profile_.columnKind, status_);
     // A trial's cursor on the session takes its rows whole at the open, so
     // that it reads as of its open whatever the trial writes afterwards.
     if (st == DB_OK && trial_) st = ReadWhole(c);
@@ -160,11 +172,11 @@ class OdbcDriver : public DbDriver {
   }
 
   int Commit() override {
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || status_.lost != DB_OK) return ORA_NOT_CONNECTED;
     if (trial_) return DB_OK;
-    if (profile_.keepsTransaction) return Odbc_EndTran(main_, SQL_COMMIT, profile_.mapStatus);
+    if (profile_.keepsTransaction) return Odbc_EndTran(main_, SQL_COMMIT, status_);
     if (!sps_.open()) return DB_OK;
-    int st = Odbc_EndTran(main_, SQL_COMMIT, profile_.mapStatus);
+    int st = Odbc_EndTran(main_, SQL_COMMIT, status_);
     Odbc_SetAutocommit(main_, true);
     sps_.Ended();
     return st;
@@ -173,13 +185,13 @@ class OdbcDriver : public DbDriver {
   // The run lock, on the session's own connection (never opened again), as
   // the profile takes it.
   int LockRun() override {
-    if (!main_.connected) return ORA_NOT_CONNECTED;
-    return profile_.lockRun(main_, sps_, &lock_);
+    if (!main_.connected || status_.lost != DB_OK) return ORA_NOT_CONNECTED;
+    return profile_.lockRun(main_, status_, sps_, &lock_);
   }
 
   int Prepare(const char* sql, const DbIn* in, int nin, std::string* message) override {
     if (message != nullptr) message->clear();
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || status_.lost != DB_OK) return ORA_NOT_CONNECTED;
     const SqlStatement* p = nullptr;
     int st = Lookup(sql, &p);
     if (st != DB_OK) {
@@ -201,7 +213,7 @@ class OdbcDriver : public DbDriver {
     SQLRETURN rc = SQLPrepare(s.h, text.data(), SQL_NTS);
     if (Odbc_Ok(rc)) {
       BoundNames names;
-      st = Odbc_Bind(s, in, nin, &names, profile_.mapStatus);
+      st = Odbc_Bind(s, in, nin, &names, status_);
       if (st != DB_OK) {
         if (message != nullptr) *message = "the inputs do not match the text's bind names";
         return st;
@@ -224,7 +236,7 @@ class OdbcDriver : public DbDriver {
     if (!Odbc_Ok(rc)) {
       OdbcDiag d = Odbc_GetDiag(SQL_HANDLE_STMT, s.h);
       if (message != nullptr) *message = d.message;
-      return profile_.mapStatus(d.state.c_str(), d.native, d.message.c_str(), p->shape.kind);
+      return status_.Of(d, p->shape.kind);
     }
     return DB_OK;
   }
@@ -233,7 +245,7 @@ class OdbcDriver : public DbDriver {
   // ever; elsewhere one begun for it, with the batch's savepoints nested
   // inside); its commits are not made, and its cursors run on the session.
   int TrialBegin() override {
-    if (!main_.connected) return ORA_NOT_CONNECTED;
+    if (!main_.connected || status_.lost != DB_OK) return ORA_NOT_CONNECTED;
     if (trial_ || sps_.open()) return ORA_INTERNAL;
     for (const Cursor& c : cursors_) {
       if (c.open) return ORA_INTERNAL;
@@ -252,7 +264,7 @@ class OdbcDriver : public DbDriver {
       if (c.open) Finish(c);
     }
     trial_ = false;
-    const int st = Odbc_EndTran(main_, SQL_ROLLBACK, profile_.mapStatus);
+    const int st = Odbc_EndTran(main_, SQL_ROLLBACK, status_);
     if (!profile_.keepsTransaction) {
       Odbc_SetAutocommit(main_, true);
       sps_.Ended();
@@ -277,7 +289,7 @@ class OdbcDriver : public DbDriver {
   static int RunSavepointCmd(void* ctx, SpCmd cmd, const std::string& name) {
     auto* self = static_cast<OdbcDriver*>(ctx);
     OdbcConn& c = self->main_;
-    const OdbcMapFn map = self->profile_.mapStatus;
+    OdbcStatus& map = self->status_;
     switch (cmd) {
       case SpCmd::Begin:
         // A savepoint needs a transaction: the session leaves autocommit
@@ -306,9 +318,9 @@ class OdbcDriver : public DbDriver {
   // snapshot taken at the open, whatever the session commits meanwhile.
   int ConnectCursor(OdbcConn* c) {
     OdbcDiag d;
-    int st = Odbc_ConnectRaw(env_, base_ + profile_.cursorOptions(), c, &d);
+    int st = Odbc_ConnectRaw(env_, base_ + profile_.cursorOptions(dsn_), c, &d);
     if (st != DB_OK) return Odbc_ConnectFailure(d);
-    st = profile_.setUpCursor(*c);
+    st = profile_.setUpCursor(*c, status_);
     if (st != DB_OK) return st;
     SQLSetConnectAttr(c->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)), 0);
     return DB_OK;
@@ -329,24 +341,23 @@ class OdbcDriver : public DbDriver {
 
   // Runs a prepared, bound statement that is not a cursor and evaluates it.
   int Run(OdbcStmt& s, const DbOut* out, int nout) {
-    const OdbcMapFn map = profile_.mapStatus;
-    SqlKind kind = s.st->shape.kind;
+        SqlKind kind = s.st->shape.kind;
     SQLRETURN rc = SQLExecute(s.h);
     if (rc == SQL_NO_DATA) return kind == SqlKind::Update || kind == SqlKind::Delete ? DB_NOTFOUND : DB_OK;
-    if (!Odbc_Ok(rc)) return Odbc_StmtStatus(s, kind, map);
+    if (!Odbc_Ok(rc)) return Odbc_StmtStatus(s, kind, status_);
     if (nout > 0) {
-      int st = Odbc_Describe(s, profile_.columnKind, map);
+      int st = Odbc_Describe(s, profile_.columnKind, status_);
       if (st != DB_OK) return st;
       if (s.cols.size() != static_cast<std::size_t>(nout)) return ORA_SELECT_LIST;
       rc = SQLFetch(s.h);
       if (rc == SQL_NO_DATA) return DB_NOTFOUND;
-      if (!Odbc_Ok(rc)) return Odbc_StmtStatus(s, kind, map);
-      st = Odbc_ReadRow(s, &cols_, &texts_, map);
+      if (!Odbc_Ok(rc)) return Odbc_StmtStatus(s, kind, status_);
+      st = Odbc_ReadRow(s, &cols_, &texts_, status_);
       if (st == DB_OK) st = Kit_ConvertRow(cols_.data(), out, nout, &row_);
       if (st != DB_OK) return st;
       rc = SQLFetch(s.h);
       if (Odbc_Ok(rc)) return ORA_TOO_MANY_ROWS;
-      if (rc != SQL_NO_DATA) return Odbc_StmtStatus(s, kind, map);
+      if (rc != SQL_NO_DATA) return Odbc_StmtStatus(s, kind, status_);
       Kit_StoreRow(out, nout, row_);
       return DB_OK;
     }
@@ -365,9 +376,9 @@ class OdbcDriver : public DbDriver {
     if (rc == SQL_NO_DATA) {
       c.status = DB_NOTFOUND;
     } else if (!Odbc_Ok(rc)) {
-      c.status = Odbc_StmtStatus(*c.stmt, SqlKind::Select, profile_.mapStatus);
+      c.status = Odbc_StmtStatus(*c.stmt, SqlKind::Select, status_);
     } else {
-      c.status = Odbc_ReadRow(*c.stmt, &c.row, &c.texts, profile_.mapStatus);
+      c.status = Odbc_ReadRow(*c.stmt, &c.row, &c.texts, status_);
     }
     return c.status == DB_NOTFOUND ? DB_OK : c.status;
   }
@@ -376,8 +387,7 @@ class OdbcDriver : public DbDriver {
   // failure, which is what the fetch after those rows returns (a failure
   // before the first row fails the open), and closes the result.
   int ReadWhole(Cursor& c) {
-    const OdbcMapFn map = profile_.mapStatus;
-    RowStore& rs = c.stored.rows;
+        RowStore& rs = c.stored.rows;
     Rows_Clear(&rs);
     int after = DB_NOTFOUND;
     bool any = false;
@@ -385,8 +395,8 @@ class OdbcDriver : public DbDriver {
     for (;;) {
       SQLRETURN rc = SQLFetch(c.stmt->h);
       if (rc == SQL_NO_DATA) break;
-      int st = Odbc_Ok(rc) ? Odbc_ReadRow(*c.stmt, &c.row, &c.texts, map)
-                           : Odbc_StmtStatus(*c.stmt, SqlKind::Select, map);
+      int st = Odbc_Ok(rc) ? Odbc_ReadRow(*c.stmt, &c.row, &c.texts, status_)
+                           : Odbc_StmtStatus(*c.stmt, SqlKind::Select, status_);
       if (st != DB_OK) {
         after = st;
         break;
@@ -397,7 +407,7 @@ class OdbcDriver : public DbDriver {
       any = true;
     }
     c.whole = true;
-    if (!Odbc_Ok(SQLFreeStmt(c.stmt->h, SQL_CLOSE))) return Odbc_StmtStatus(*c.stmt, SqlKind::Select, map);
+    if (!Odbc_Ok(SQLFreeStmt(c.stmt->h, SQL_CLOSE))) return Odbc_StmtStatus(*c.stmt, SqlKind::Select, status_);
     if (io != DB_OK) return io;
     if (!any && after != DB_NOTFOUND) return after;
     c.stored.columns = static_cast<int>(c.stmt->cols.size());
@@ -414,7 +424,7 @@ class OdbcDriver : public DbDriver {
   int Finish(Cursor& c) {
     int st = DB_OK;
     if (c.stmt != nullptr && !Odbc_Ok(SQLFreeStmt(c.stmt->h, SQL_CLOSE)))
-      st = Odbc_StmtStatus(*c.stmt, SqlKind::Select, profile_.mapStatus);
+      st = Odbc_StmtStatus(*c.stmt, SqlKind::Select, status_);
     EndCursorTx(c, true);
     c.open = false;
     c.status = DB_NOTFOUND;
@@ -426,8 +436,10 @@ class OdbcDriver : public DbDriver {
 
   SQLHENV env_;
   std::string base_;  // DSN, UID and PWD
+  std::string dsn_;   // the data source's name
   const OdbcProfile& profile_;
   bool create_;       // a SQLite data source's missing file may be created
+  OdbcStatus status_;  // the statuses of the session, a lost connection among them
   OdbcConn main_;
   bool sessionCursors_ = false;
   StatementCache<SqlStatement> cache_;
@@ -457,6 +469,8 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     *status = ORA_NO_MEMORY;
     return nullptr;
   }
+  // The sockets that are not the session's: taken before it connects.
+  std::vector<int> before = OdbcWatch_Sockets();
   std::string base = Odbc_ConnectString(dsn, login, password, "");
   // The DBMS decides the profile, and with it the options of the real
   // connections: a first plain connection asks for its name.
@@ -477,7 +491,7 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     SQLGetInfo(probe.dbc, SQL_DBMS_NAME, name, sizeof name, &len);
     profile = &OdbcProfile_Of(reinterpret_cast<const char*>(name));
   }
-  auto* driver = new OdbcDriver(env, std::move(base), *profile, create);
+  auto* driver = new OdbcDriver(env, std::move(base), dsn, *profile, create);
   int st = driver->Start();
   if (st != DB_OK) {
     delete driver;
@@ -485,11 +499,16 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     return nullptr;
   }
   *status = DB_OK;
-  return driver;
+  if (!profile->overNetwork) return driver;  // a file: no network to wait on
+  // Every call waits at most the session's answer bound for its server.
+  int answerS = ODBC_ANSWER_TIMEOUT_S;
+  const int v = std::atoi(Odbc_DsnValue(dsn, "WelfrastAnswerTimeout").c_str());
+  if (v > 0 && v <= 86400) answerS = v;
+  return OdbcWatch_Wrap(driver, answerS * 1000, std::move(before));
 }
 
 bool OdbcDriver_Dialect(DbDriver* driver, OdbcDialect* dialect) {
-  auto* d = dynamic_cast<OdbcDriver*>(driver);
+  auto* d = dynamic_cast<OdbcDriver*>(OdbcWatch_Inner(driver));
   if (d == nullptr) return false;
   *dialect = d->dialect();
   return true;

@@ -40,6 +40,14 @@ OdbcDiag Odbc_GetDiag(SQLSMALLINT type, SQLHANDLE handle) {
   return d;
 }
 
+int OdbcStatus::Of(const OdbcDiag& d, SqlKind kind) {
+  int st = map(d.state.c_str(), d.native, d.message.c_str(), kind);
+  if (lost == DB_OK && (d.state.compare(0, 2, "08") == 0 || st == ORA_NOT_CONNECTED || st == ORA_EOF_COMM))
+    lost = ORA_EOF_COMM;
+  if (lost == DB_OK && st == ORA_RECV_TIMEOUT) lost = ORA_RECV_TIMEOUT;
+  return st;
+}
+
 void OdbcConn::Drop() {
   prepared.clear();
   if (dbc != nullptr) {
@@ -76,14 +84,14 @@ void Odbc_SetAutocommit(OdbcConn& c, bool on) {
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)), 0);
 }
 
-int Odbc_EndTran(OdbcConn& c, SQLSMALLINT how, OdbcMapFn map) {
+int Odbc_EndTran(OdbcConn& c, SQLSMALLINT how, OdbcStatus& status) {
   SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, c.dbc, how);
   if (Odbc_Ok(rc)) return DB_OK;
   OdbcDiag d = Odbc_GetDiag(SQL_HANDLE_DBC, c.dbc);
-  return map(d.state.c_str(), d.native, d.message.c_str(), SqlKind::Commit);
+  return status.Of(d, SqlKind::Commit);
 }
 
-int Odbc_Direct(OdbcConn& c, const std::string& sql, OdbcMapFn map) {
+int Odbc_Direct(OdbcConn& c, const std::string& sql, OdbcStatus& status) {
   SQLHSTMT h = nullptr;
   if (!Odbc_Ok(SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &h))) return ORA_NO_MEMORY;
   std::vector<SQLCHAR> text(sql.begin(), sql.end());
@@ -92,19 +100,19 @@ int Odbc_Direct(OdbcConn& c, const std::string& sql, OdbcMapFn map) {
   int st = DB_OK;
   if (!Odbc_Ok(rc) && rc != SQL_NO_DATA) {
     OdbcDiag d = Odbc_GetDiag(SQL_HANDLE_STMT, h);
-    st = map(d.state.c_str(), d.native, d.message.c_str(), SqlKind::Other);
+    st = status.Of(d, SqlKind::Other);
   }
   SQLFreeHandle(SQL_HANDLE_STMT, h);
   return st;
 }
 
-int Odbc_StmtStatus(const OdbcStmt& s, SqlKind kind, OdbcMapFn map) {
+int Odbc_StmtStatus(const OdbcStmt& s, SqlKind kind, OdbcStatus& status) {
   OdbcDiag d = Odbc_GetDiag(SQL_HANDLE_STMT, s.h);
   if (d.state.empty()) return ORA_INTERNAL;
-  return map(d.state.c_str(), d.native, d.message.c_str(), kind);
+  return status.Of(d, kind);
 }
 
-int Odbc_Prepared(OdbcConn& c, const std::string& key, const SqlStatement* p, OdbcStmt** out, OdbcMapFn map) {
+int Odbc_Prepared(OdbcConn& c, const std::string& key, const SqlStatement* p, OdbcStmt** out, OdbcStatus& status) {
   auto it = c.prepared.find(key);
   if (it == c.prepared.end()) {
     auto s = std::make_unique<OdbcStmt>();
@@ -112,14 +120,14 @@ int Odbc_Prepared(OdbcConn& c, const std::string& key, const SqlStatement* p, Od
     if (!Odbc_Ok(SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &s->h))) return ORA_NO_MEMORY;
     std::vector<SQLCHAR> text(p->text.begin(), p->text.end());
     text.push_back(0);
-    if (!Odbc_Ok(SQLPrepare(s->h, text.data(), SQL_NTS))) return Odbc_StmtStatus(*s, p->shape.kind, map);
+    if (!Odbc_Ok(SQLPrepare(s->h, text.data(), SQL_NTS))) return Odbc_StmtStatus(*s, p->shape.kind, status);
     it = c.prepared.emplace(key, std::move(s)).first;
   }
   *out = it->second.get();
   return DB_OK;
 }
 
-int Odbc_Bind(OdbcStmt& s, const DbIn* in, int nin, BoundNames* names, OdbcMapFn map) {
+int Odbc_Bind(OdbcStmt& s, const DbIn* in, int nin, BoundNames* names, OdbcStatus& status) {
   const SqlStatement& p = *s.st;
   int st = Kit_BindByName(p.shape.names, in, nin, names);
   if (st != DB_OK) return st;
@@ -166,7 +174,7 @@ int Odbc_Bind(OdbcStmt& s, const DbIn* in, int nin, BoundNames* names, OdbcMapFn
           break;
       }
     }
-    if (!Odbc_Ok(rc)) return Odbc_StmtStatus(s, p.shape.kind, map);
+    if (!Odbc_Ok(rc)) return Odbc_StmtStatus(s, p.shape.kind, status);
   }
   return DB_OK;
 }
@@ -190,24 +198,24 @@ RowValKind Odbc_KindOfSqlType(SQLSMALLINT t) {
   }
 }
 
-int Odbc_Describe(OdbcStmt& s, RowValKind (*kindOf)(SQLSMALLINT type), OdbcMapFn map) {
+int Odbc_Describe(OdbcStmt& s, RowValKind (*kindOf)(SQLSMALLINT type), OdbcStatus& status) {
   if (s.described) return DB_OK;
   SQLSMALLINT n = 0;
-  if (!Odbc_Ok(SQLNumResultCols(s.h, &n))) return Odbc_StmtStatus(s, SqlKind::Select, map);
+  if (!Odbc_Ok(SQLNumResultCols(s.h, &n))) return Odbc_StmtStatus(s, SqlKind::Select, status);
   s.cols.clear();
   for (SQLSMALLINT i = 1; i <= n; ++i) {
     SQLSMALLINT type = 0, scale = 0, nullable = 0, nameLen = 0;
     SQLULEN size = 0;
     SQLCHAR name[128];
     if (!Odbc_Ok(SQLDescribeCol(s.h, i, name, sizeof name, &nameLen, &type, &size, &scale, &nullable)))
-      return Odbc_StmtStatus(s, SqlKind::Select, map);
+      return Odbc_StmtStatus(s, SqlKind::Select, status);
     s.cols.push_back(kindOf(type));
   }
   s.described = true;
   return DB_OK;
 }
 
-int Odbc_ReadRow(OdbcStmt& s, std::vector<RowVal>* row, std::vector<std::string>* texts, OdbcMapFn map) {
+int Odbc_ReadRow(OdbcStmt& s, std::vector<RowVal>* row, std::vector<std::string>* texts, OdbcStatus& status) {
   std::size_t n = s.cols.size();
   row->assign(n, RowVal());
   if (texts->size() < n) texts->resize(n);
@@ -250,7 +258,7 @@ int Odbc_ReadRow(OdbcStmt& s, std::vector<RowVal>* row, std::vector<std::string>
         break;
       }
     }
-    if (!Odbc_Ok(rc)) return Odbc_StmtStatus(s, SqlKind::Select, map);
+    if (!Odbc_Ok(rc)) return Odbc_StmtStatus(s, SqlKind::Select, status);
     r.kind = ind == SQL_NULL_DATA ? RowValKind::Null : s.cols[i];
   }
   return DB_OK;

@@ -23,10 +23,18 @@
 
 inline bool Odbc_Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-// Oracle's status number for a diagnostic record of the data source.
-using OdbcMapFn = int (*)(const char* state, long native, const char* message, SqlKind kind);
-
 OdbcDiag Odbc_GetDiag(SQLSMALLINT type, SQLHANDLE handle);
+
+// The statuses of a session: a diagnostic record of the data source as
+// Oracle's number (with the status function of its profile), and a
+// connection found broken remembered, so that no further statement is sent
+// on the session.
+struct OdbcStatus {
+  int (*map)(const char* state, long native, const char* message, SqlKind kind);
+  int lost = 0;  // how the connection was lost, once it was (DbDriver::Lost)
+
+  int Of(const OdbcDiag& d, SqlKind kind);
+};
 
 // One bound parameter's value, kept while the statement runs.
 struct OdbcParam {
@@ -62,24 +70,24 @@ struct OdbcConn {
 int Odbc_ConnectRaw(SQLHENV env, const std::string& connect, OdbcConn* c, OdbcDiag* diag);
 
 void Odbc_SetAutocommit(OdbcConn& c, bool on);
-int Odbc_EndTran(OdbcConn& c, SQLSMALLINT how, OdbcMapFn map);
+int Odbc_EndTran(OdbcConn& c, SQLSMALLINT how, OdbcStatus& status);
 
 // A command of the driver's own, run once without preparing.
-int Odbc_Direct(OdbcConn& c, const std::string& sql, OdbcMapFn map);
+int Odbc_Direct(OdbcConn& c, const std::string& sql, OdbcStatus& status);
 
 // The status of a statement handle's diagnostic.
-int Odbc_StmtStatus(const OdbcStmt& s, SqlKind kind, OdbcMapFn map);
+int Odbc_StmtStatus(const OdbcStmt& s, SqlKind kind, OdbcStatus& status);
 
 // The statement of `key` on connection c, prepared once.
-int Odbc_Prepared(OdbcConn& c, const std::string& key, const SqlStatement* p, OdbcStmt** out, OdbcMapFn map);
+int Odbc_Prepared(OdbcConn& c, const std::string& key, const SqlStatement* p, OdbcStmt** out, OdbcStatus& status);
 
 // Binds the inputs by name, each marker taking its name's value (a TO_DATE
 // stand-in converted by the driver).
-int Odbc_Bind(OdbcStmt& s, const DbIn* in, int nin, BoundNames* names, OdbcMapFn map);
+int Odbc_Bind(OdbcStmt& s, const DbIn* in, int nin, BoundNames* names, OdbcStatus& status);
 
 // Learns the kinds of the result's columns, once per statement; kindOf gives
 // the kind a column of an SQL type is read in.
-int Odbc_Describe(OdbcStmt& s, RowValKind (*kindOf)(SQLSMALLINT type), OdbcMapFn map);
+int Odbc_Describe(OdbcStmt& s, RowValKind (*kindOf)(SQLSMALLINT type), OdbcStatus& status);
 
 // The kind a column of an SQL type is read in: numbers as binary integers or
 // doubles (never through text, which a decimal comma of the site would
@@ -88,7 +96,7 @@ RowValKind Odbc_KindOfSqlType(SQLSMALLINT type);
 
 // The current row's columns, read in their kinds. A text points into
 // *texts, valid until the next read.
-int Odbc_ReadRow(OdbcStmt& s, std::vector<RowVal>* row, std::vector<std::string>* texts, OdbcMapFn map);
+int Odbc_ReadRow(OdbcStmt& s, std::vector<RowVal>* row, std::vector<std::string>* texts, OdbcStatus& status);
 
 // Puts a row read by Odbc_ReadRow into a store.
 void Odbc_KeepRow(RowStore* rs, const std::vector<RowVal>& row);

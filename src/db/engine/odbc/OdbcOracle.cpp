@@ -15,12 +15,12 @@ int MapStatus(const char* state, long native, const char* message, SqlKind) {
   return OraDialect_MapStatus(state, native, message);
 }
 
-std::string NoOptions(bool) { return ""; }
-std::string NoCursorOptions() { return ""; }
+std::string NoOptions(const std::string&, bool) { return ""; }
+std::string NoCursorOptions(const std::string&) { return ""; }
 
 // Every statement in the session's transaction until commit; cursors on the
 // session when the driver reports that they survive a commit.
-int SetUpSession(OdbcConn& c, bool* sessionCursors) {
+int SetUpSession(OdbcConn& c, OdbcStatus&, bool* sessionCursors) {
   Odbc_SetAutocommit(c, false);
   SQLUSMALLINT behaviour = SQL_CB_DELETE;
   SQLGetInfo(c.dbc, SQL_CURSOR_COMMIT_BEHAVIOR, &behaviour, sizeof behaviour, nullptr);
@@ -28,14 +28,14 @@ int SetUpSession(OdbcConn& c, bool* sessionCursors) {
   return DB_OK;
 }
 
-int SetUpCursor(OdbcConn& c) {
+int SetUpCursor(OdbcConn& c, OdbcStatus&) {
   SQLSetConnectAttr(c.dbc, SQL_ATTR_TXN_ISOLATION,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_TXN_SERIALIZABLE)), 0);
   return DB_OK;
 }
 
 // The named lock "WELFRAST_RUN" of DBMS_LOCK, requested with a 5 s wait.
-int LockRun(OdbcConn& c, Savepoints&, OdbcRunLock*) {
+int LockRun(OdbcConn& c, OdbcStatus& status, Savepoints&, OdbcRunLock*) {
   SQLHSTMT h = nullptr;
   if (!Odbc_Ok(SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &h))) return ORA_NO_MEMORY;
   SQLINTEGER result = -1;
@@ -48,7 +48,7 @@ int LockRun(OdbcConn& c, Savepoints&, OdbcRunLock*) {
   if (Odbc_Ok(rc)) rc = SQLExecDirect(h, text.data(), SQL_NTS);
   if (!Odbc_Ok(rc)) {
     OdbcDiag d = Odbc_GetDiag(SQL_HANDLE_STMT, h);
-    st = d.state.empty() ? ORA_INTERNAL : OraDialect_MapStatus(d.state.c_str(), d.native, d.message.c_str());
+    st = d.state.empty() ? ORA_INTERNAL : status.Of(d, SqlKind::Other);
     if (st >= 0) st = ORA_INTERNAL;
   } else {
     st = ind == SQL_NULL_DATA ? ORA_INTERNAL : Ora_RunLockStatus(result);
@@ -65,5 +65,5 @@ extern const OdbcProfile ODBC_ORACLE;
 const OdbcProfile ODBC_ORACLE = {
     OdbcDialect::Oracle, OraDialect_Translate, MapStatus, NoOptions,    NoCursorOptions,
     SetUpSession,        SetUpCursor,          true,      false,        LockRun,
-    CheckText,           Odbc_KindOfSqlType,   nullptr,
+    CheckText,           Odbc_KindOfSqlType,   nullptr,   true,
 };

@@ -26,16 +26,38 @@ bool Translate(const char* sql, SqlStatement* out) {
 
 int MapStatus(const char* state, long, const char*, SqlKind kind) { return Pg_MapSqlState(state, kind); }
 
-std::string SessionOptions(bool) { return "Protocol=7.4-0;UseDeclareFetch=0;UseServerSidePrepare=1;"; }
-
-std::string CursorOptions() {
-  return "Protocol=7.4-0;UseDeclareFetch=1;Fetch=" + std::to_string(ODBC_FETCH_ROWS) + ";UseServerSidePrepare=1;";
+// psqlODBC's bounds on the network, unless the data source sets them: TCP
+// keepalives (KeepaliveTime, KeepaliveInterval) and, through libpq, which
+// psqlODBC connects with, a bound on unacknowledged data (pqopt).
+std::string NetOptions(const std::string& dsn) {
+  std::string out;
+  if (Odbc_DsnValue(dsn, "KeepaliveTime").empty())
+    out += "KeepaliveTime=" + std::to_string(PG_KEEPALIVES_IDLE_S) + ";";
+  if (Odbc_DsnValue(dsn, "KeepaliveInterval").empty())
+    out += "KeepaliveInterval=" + std::to_string(PG_KEEPALIVES_INTERVAL_S) + ";";
+  if (Odbc_DsnValue(dsn, "pqopt").empty()) out += "pqopt={tcp_user_timeout=" + std::to_string(PG_TCP_USER_TIMEOUT_MS) + "};";
+  return out;
 }
 
-int SetUpSession(OdbcConn& c, bool*) { return Odbc_Direct(c, Pg_SessionSettings(), MapStatus); }
+std::string SessionOptions(const std::string& dsn, bool) {
+  return "Protocol=7.4-0;UseDeclareFetch=0;UseServerSidePrepare=1;" + NetOptions(dsn);
+}
 
-int SetUpCursor(OdbcConn& c) {
-  int st = Odbc_Direct(c, PG_CURSOR_SETTINGS, MapStatus);
+std::string CursorOptions(const std::string& dsn) {
+  return "Protocol=7.4-0;UseDeclareFetch=1;Fetch=" + std::to_string(ODBC_FETCH_ROWS) + ";UseServerSidePrepare=1;" +
+         NetOptions(dsn);
+}
+
+// The session's settings and the server's bounds, as on libpq.
+int SetUpSession(OdbcConn& c, OdbcStatus& status, bool*) {
+  return Odbc_Direct(c,
+                     Pg_SessionSetup(ODBC_LOCK_TIMEOUT_MS, PG_SERVER_KEEPALIVES_IDLE_S, PG_SERVER_KEEPALIVES_INTERVAL_S,
+                                     PG_SERVER_KEEPALIVES_COUNT, PG_SERVER_IDLE_TIMEOUT_MS),
+                     status);
+}
+
+int SetUpCursor(OdbcConn& c, OdbcStatus& status) {
+  int st = Odbc_Direct(c, PG_CURSOR_SETTINGS, status);
   if (st != DB_OK) return st;
   SQLSetConnectAttr(c.dbc, SQL_ATTR_TXN_ISOLATION,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_TXN_REPEATABLE_READ)), 0);
@@ -44,12 +66,12 @@ int SetUpCursor(OdbcConn& c) {
 
 // The advisory lock as the libpq driver takes it (bounded by the session's
 // lock_timeout); inside a transaction a refusal must not abort it.
-int LockRun(OdbcConn& c, Savepoints& sps, OdbcRunLock* lock) {
+int LockRun(OdbcConn& c, OdbcStatus& status, Savepoints& sps, OdbcRunLock* lock) {
   if (lock->held) return DB_OK;
   int st = DB_OK;
   Savepoints::Guard guard = sps.GuardOwn(&st);
   if (st != DB_OK) return st;
-  st = Odbc_Direct(c, PG_RUN_LOCK_SQL, MapStatus);
+  st = Odbc_Direct(c, PG_RUN_LOCK_SQL, status);
   sps.GuardEnd(guard, st != DB_OK);
   lock->held = st == DB_OK;
   return st;
@@ -63,5 +85,5 @@ extern const OdbcProfile ODBC_POSTGRES;
 const OdbcProfile ODBC_POSTGRES = {
     OdbcDialect::Postgres, Translate,          MapStatus, SessionOptions, CursorOptions,
     SetUpSession,          SetUpCursor,        false,     true,           LockRun,
-    CheckText,             Odbc_KindOfSqlType, nullptr,
+    CheckText,             Odbc_KindOfSqlType, nullptr,   true,
 };

@@ -31,17 +31,18 @@ struct OdbcProfile {
   // code, message text) of a statement of `kind`.
   int (*mapStatus)(const char* state, long native, const char* message, SqlKind kind);
 
-  // Options added to the data source's connect string: of the session's
-  // connection (a missing database file created only with `create`), and of
-  // a cursor's own connection.
-  std::string (*sessionOptions)(bool create);
-  std::string (*cursorOptions)();
+  // Options added to the connect string of the data source `dsn` (those its
+  // own entry does not set): of the session's connection (a missing
+  // database file created only with `create`), and of a cursor's own
+  // connection.
+  std::string (*sessionOptions)(const std::string& dsn, bool create);
+  std::string (*cursorOptions)(const std::string& dsn);
   // Sets up the session's connection once it is connected; *sessionCursors
   // tells whether cursors may run on it (they survive a commit).
-  int (*setUpSession)(OdbcConn& c, bool* sessionCursors);
+  int (*setUpSession)(OdbcConn& c, OdbcStatus& status, bool* sessionCursors);
   // Sets up a cursor's own connection: it reads in a transaction of its
   // own, in a snapshot taken at the open.
-  int (*setUpCursor)(OdbcConn& c);
+  int (*setUpCursor)(OdbcConn& c, OdbcStatus& status);
 
   // The session is always in a transaction (until each commit) and its
   // savepoints are the engine's own; otherwise the session is in autocommit
@@ -52,7 +53,7 @@ struct OdbcProfile {
   bool guardsStatements;
 
   // The run lock (DbDriver::LockRun) on the session's connection.
-  int (*lockRun)(OdbcConn& c, Savepoints& sps, OdbcRunLock* lock);
+  int (*lockRun)(OdbcConn& c, OdbcStatus& status, Savepoints& sps, OdbcRunLock* lock);
   // The text a check prepares for a statement, so that the data source
   // compiles it without running it.
   std::string (*checkText)(const SqlStatement& p);
@@ -61,6 +62,9 @@ struct OdbcProfile {
   // After the session's connection has ended (nullptr: nothing to do):
   // `connect` is the data source's connect string.
   void (*closed)(SQLHENV env, const std::string& connect);
+  // The database is reached over a network: every call's wait for its
+  // answer is bounded (OdbcWatch.h).
+  bool overNetwork;
 };
 
 // The profile of a DBMS name (SQL_DBMS_NAME).

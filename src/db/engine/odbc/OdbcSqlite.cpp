@@ -19,18 +19,18 @@ std::string Timeout() { return "Timeout=" + std::to_string(ODBC_LOCK_TIMEOUT_MS 
 
 // WAL, as the native driver sets it: the cursors' connections read their
 // snapshots while the session writes.
-std::string SessionOptions(bool create) {
+std::string SessionOptions(const std::string&, bool create) {
   return Timeout() + "StepAPI=1;JournalMode=WAL;" + (create ? "" : "NoCreat=1;");
 }
 
-std::string CursorOptions() { return Timeout() + "StepAPI=1;NoCreat=1;"; }
+std::string CursorOptions(const std::string&) { return Timeout() + "StepAPI=1;NoCreat=1;"; }
 
-int SetUpSession(OdbcConn&, bool*) { return DB_OK; }
+int SetUpSession(OdbcConn&, OdbcStatus&, bool*) { return DB_OK; }
 
-int SetUpCursor(OdbcConn&) { return DB_OK; }
+int SetUpCursor(OdbcConn&, OdbcStatus&) { return DB_OK; }
 
 // The file of the SQLite database of a connection (PRAGMA database_list).
-int DatabaseFile(OdbcConn& c, std::string* file) {
+int DatabaseFile(OdbcConn& c, OdbcStatus& status, std::string* file) {
   SQLHSTMT h = nullptr;
   if (!Odbc_Ok(SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &h))) return ORA_NO_MEMORY;
   SQLCHAR text[] = "PRAGMA database_list";
@@ -52,17 +52,17 @@ int DatabaseFile(OdbcConn& c, std::string* file) {
     }
   } else {
     OdbcDiag d = Odbc_GetDiag(SQL_HANDLE_STMT, h);
-    st = SqlitePlain_MapStatus(d.state.c_str(), d.native, d.message.c_str(), SqlKind::Other);
+    st = status.Of(d, SqlKind::Other);
   }
   SQLFreeHandle(SQL_HANDLE_STMT, h);
   return st;
 }
 
 // The native driver's lock file beside the database file.
-int LockRun(OdbcConn& c, Savepoints&, OdbcRunLock* lock) {
+int LockRun(OdbcConn& c, OdbcStatus& status, Savepoints&, OdbcRunLock* lock) {
   if (lock->file != NO_RUN_LOCK) return DB_OK;
   std::string file;
-  int st = DatabaseFile(c, &file);
+  int st = DatabaseFile(c, status, &file);
   if (st != DB_OK) return st;
   return RunLockFile_Take(file + SQLITE_RUN_LOCK_SUFFIX, SQLITE_BUSY_TIMEOUT_MS, &lock->file);
 }
@@ -86,7 +86,7 @@ RowValKind ColumnKind(SQLSMALLINT) { return RowValKind::Text; }
 void Closed(SQLHENV env, const std::string& connect) {
   OdbcConn c;
   OdbcDiag d;
-  if (Odbc_ConnectRaw(env, connect + CursorOptions(), &c, &d) != DB_OK) return;
+  if (Odbc_ConnectRaw(env, connect + CursorOptions(std::string()), &c, &d) != DB_OK) return;
   SQLHSTMT h = nullptr;
   if (!Odbc_Ok(SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &h))) return;
   std::string sql = SQLITE_WAL_FOLD_SQL;
@@ -105,5 +105,5 @@ extern const OdbcProfile ODBC_SQLITE;
 const OdbcProfile ODBC_SQLITE = {
     OdbcDialect::Sqlite, SqlitePlain_Translate, SqlitePlain_MapStatus, SessionOptions, CursorOptions,
     SetUpSession,        SetUpCursor,           false,                 false,          LockRun,
-    CheckText,           ColumnKind,            Closed,
+    CheckText,           ColumnKind,            Closed,                false,
 };

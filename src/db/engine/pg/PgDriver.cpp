@@ -406,27 +406,6 @@ struct PgConn {
   }
 };
 
-// The session's settings, in one round trip: locks are waited for, but not
-// for ever; numbers come back exactly, timestamps as 'YYYY-MM-DD HH:MM:SS';
-// the server probes the client and ends a session left idle, unless the
-// service's "options" set these themselves; and the answer gives the
-// session's process and start (for ending it after a loss) and the batch's
-// own bound when the service sets it.
-std::string SessionSetup() {
-  std::string ka = std::to_string(PG_SERVER_KEEPALIVES_IDLE_S);
-  std::string ki = std::to_string(PG_SERVER_KEEPALIVES_INTERVAL_S);
-  std::string kc = std::to_string(PG_SERVER_KEEPALIVES_COUNT);
-  std::string idle = std::to_string(PG_SERVER_IDLE_TIMEOUT_MS);
-  return Pg_SessionSettings() +
-         "; "
-         "SELECT pg_backend_pid(), (SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()), "
-         "(SELECT count(set_config(s.name, d.v, false)) FROM pg_settings s JOIN (VALUES "
-         "('tcp_keepalives_idle', '" + ka + "'), ('tcp_keepalives_interval', '" + ki + "'), "
-         "('tcp_keepalives_count', '" + kc + "'), ('idle_in_transaction_session_timeout', '" + idle + "'), "
-         "('idle_session_timeout', '" + idle + "')) d(name, v) ON d.name = s.name WHERE s.source <> 'client'), "
-         "current_setting('welfrast.answer_timeout', true), current_setting('welfrast.reconnect_window', true)";
-}
-
 // A positive whole number of seconds as milliseconds; 0 for anything else.
 int SecondsSetting(const char* text) {
   if (text == nullptr || *text == '\0') return 0;
@@ -454,7 +433,10 @@ int Connect(const ConnParams& p, PgConn* out) {
   out->lost = DB_OK;
   out->timedOut = false;
   out->answerMs = PG_ANSWER_TIMEOUT_S * 1000;
-  PgResult r(out->Exec(SessionSetup().c_str()));
+  const std::string setup = Pg_SessionSetup(PG_LOCK_TIMEOUT_MS, PG_SERVER_KEEPALIVES_IDLE_S,
+                                            PG_SERVER_KEEPALIVES_INTERVAL_S, PG_SERVER_KEEPALIVES_COUNT,
+                                            PG_SERVER_IDLE_TIMEOUT_MS);
+  PgResult r(out->Exec(setup.c_str()));
   int st = out->Map(r.get());
   if (st == DB_OK && (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 5)) st = ORA_INTERNAL;
   if (st != DB_OK) {

@@ -39,21 +39,6 @@ constexpr int PG_ANSWER_TIMEOUT_S = 120;
 // 4, 8 and 15 seconds while the window lasts.
 constexpr int PG_RECONNECT_WINDOW_S = 60;
 // The client's TCP keepalives (libpq keywords keepalives_idle,
-// keepalives_interval, keepalives_count): an idle connection is probed after
-// 30 s, then every 10 s, and given up after 6 unanswered probes.
-constexpr int PG_KEEPALIVES_IDLE_S = 30;
-constexpr int PG_KEEPALIVES_INTERVAL_S = 10;
-constexpr int PG_KEEPALIVES_COUNT = 6;
-// Milliseconds data sent may stay unacknowledged before the kernel gives the
-// connection up (libpq keyword tcp_user_timeout).
-constexpr int PG_TCP_USER_TIMEOUT_MS = 90000;
-// The server's side, asked for per session, so that a session whose client is
-// gone ends within minutes and frees its locks and the run lock: the server's
-// keepalive probes (tcp_keepalives_idle/_interval/_count, seconds), and the
-// end of a session that stays idle, in a transaction or not
-// (idle_in_transaction_session_timeout, idle_session_timeout where the server
-// has it, milliseconds). A living batch is never idle for more than moments.
-constexpr int PG_SERVER_KEEPALIVES_IDLE_S = 60;
-constexpr int PG_SERVER_KEEPALIVES_INTERVAL_S = 10;
-constexpr int PG_SERVER_KEEPALIVES_COUNT = 6;
-constexpr int PG_SERVER_IDLE_TIMEOUT_MS = 300000;
+// keepalives_interval, keepalives_count), the bound on unacknowledged data
+// (tcp_user_timeout) and the server's side are PG_KEEPALIVES_*,
+// PG_TCP_USER_TIMEOUT_MS and PG_SERVER_* of the dialect (PgDialect.h).

@@ -104,7 +104,15 @@ bool Pg_Translate(const char* sql, SqlStatement* out) {
   return true;
 }
 
-std::string Pg_SessionSettings() {
-  return "SET lock_timeout = " + std::to_string(PG_LOCK_TIMEOUT_MS) +
-         "; SET extra_float_digits = 3; SET DateStyle = 'ISO, YMD'";
+std::string Pg_SessionSetup(int lockTimeoutMs, int idleS, int intervalS, int count, int idleMs) {
+  const std::string idle = std::to_string(idleMs);
+  return "SET lock_timeout = " + std::to_string(lockTimeoutMs) +
+         "; SET extra_float_digits = 3; SET DateStyle = 'ISO, YMD'; "
+         "SELECT pg_backend_pid(), (SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()), "
+         "(SELECT count(set_config(s.name, d.v, false)) FROM pg_settings s JOIN (VALUES "
+         "('tcp_keepalives_idle', '" + std::to_string(idleS) + "'), ('tcp_keepalives_interval', '" +
+         std::to_string(intervalS) + "'), ('tcp_keepalives_count', '" + std::to_string(count) +
+         "'), ('idle_in_transaction_session_timeout', '" + idle + "'), ('idle_session_timeout', '" + idle +
+         "')) d(name, v) ON d.name = s.name WHERE s.source <> 'client'), "
+         "current_setting('welfrast.answer_timeout', true), current_setting('welfrast.reconnect_window', true)";
 }
