@@ -525,12 +525,9 @@ class PgDriver : public DbDriver {
     if (p->shape.hasInto != (nout > 0) || (p->shape.hasInto && p->shape.outputs != nout) ||
         !DbVal_ValidOutputs(out, nout))
       return ORA_SELECT_LIST;
-    Bound& b = bound_;
-    st = BindParams(*p, in, nin, &b);
-    if (st != DB_OK) return st;
-
+    const Bound& b = bound_;
     Savepoints::Guard guard = Savepoints::NONE;
-    st = GuardBegin(&guard);
+    st = BindAndGuard(*p, in, nin, &guard);
     if (st != DB_OK) return st;
 
     PgResult r;
@@ -563,14 +560,10 @@ class PgDriver : public DbDriver {
     int st = Lookup(sql, &p);
     if (st != DB_OK) return st;
     if (p->shape.hasInto) return ORA_SELECT_LIST;
-    Bound& b = bound_;
-    st = BindParams(*p, in, nin, &b);
-    if (st != DB_OK) return st;
-
     Savepoints::Guard guard = Savepoints::NONE;
-    st = GuardBegin(&guard);
+    st = BindAndGuard(*p, in, nin, &guard);
     if (st != DB_OK) return st;
-    st = ReadAll(c, p, b);
+    st = ReadAll(c, p, bound_);
     GuardEnd(guard);
     st = Repair(st);
     if (st != DB_OK) {
@@ -733,6 +726,13 @@ class PgDriver : public DbDriver {
     int st = DB_OK;
     *guard = sps_.GuardBegin(&st);
     return st != DB_OK ? Repair(st) : DB_OK;
+  }
+
+  // Binds the values of a call (into bound_) and guards its statement.
+  int BindAndGuard(const SqlStatement& p, const DbIn* in, int nin, Savepoints::Guard* guard) {
+    int st = BindParams(p, in, nin, &bound_);
+    if (st != DB_OK) return st;
+    return GuardBegin(guard);
   }
 
   void GuardEnd(Savepoints::Guard guard) {
