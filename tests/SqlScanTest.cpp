@@ -39,6 +39,19 @@ TEST(SqlScan, SplitsArgumentsAtTopLevelCommas) {
   EXPECT_EQ(Sql_Arguments(one, 1, 4), (std::vector<std::string>{"x"}));
 }
 
+TEST(SqlScan, FindsACall) {
+  std::size_t at = 0, open = 0, close = 0;
+  const std::string t = "x TO_DATEX(1) 'TO_DATE(2)' TO_DATE y, to_date (a,(b)) TO_DATE(c";
+  ASSERT_TRUE(Sql_NextCall(t, "TO_DATE", 0, &at, &open, &close));
+  EXPECT_EQ(t.substr(at, close - at), "to_date (a,(b))");  // any case, blanks before '('
+  EXPECT_EQ(t[open], '(');
+  ASSERT_TRUE(Sql_NextCall(t, "TO_DATE", close, &at, &open, &close));
+  EXPECT_EQ(t.substr(at), "TO_DATE(c");
+  EXPECT_EQ(close, std::string::npos);  // not closed
+  EXPECT_FALSE(Sql_NextCall(t, "TO_DATE", at + 1, &at, &open, &close));
+  EXPECT_FALSE(Sql_NextCall("CONCAT", "CONCAT", 0, &at, &open, &close));
+}
+
 TEST(SqlScan, FindsADatePlusDays) {
   struct Case {
     const char* text;

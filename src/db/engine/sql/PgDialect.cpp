@@ -24,19 +24,12 @@ void RewriteDatePlusDays(std::string& t) {
 // fills (see BindParams); TO_DATE('text','format') a timestamp literal; any
 // other argument is left to the server's to_timestamp.
 void RewriteToDate(std::string& t, std::vector<SqlDateParam>* dates, int* error) {
-  std::size_t at = Sql_FindWord(t, "TO_DATE", 0);
-  while (at != std::string::npos) {
-    std::size_t open = at + 7;
-    Sql_SkipBlanks(t, open);
-    if (open >= t.size() || t[open] != '(') {
-      at = Sql_FindWord(t, "TO_DATE", at + 7);
-      continue;
-    }
-    std::size_t close = Sql_MatchParen(t, open);
+  std::size_t at = 0, open = 0, close = 0, from = 0;
+  while (Sql_NextCall(t, "TO_DATE", from, &at, &open, &close)) {
     if (close == std::string::npos) return;
     std::vector<std::size_t> commas = Sql_TopCommas(t, open + 1, close - 1);
     if (commas.empty()) {
-      at = Sql_FindWord(t, "TO_DATE", close);
+      from = close;
       continue;
     }
     std::string arg = Sql_Trim(t.substr(open + 1, commas.back() - open - 1));
@@ -60,7 +53,7 @@ void RewriteToDate(std::string& t, std::vector<SqlDateParam>* dates, int* error)
              ") AS timestamp(0))";
     }
     t.replace(at, close - at, repl);
-    at = Sql_FindWord(t, "TO_DATE", at + repl.size());
+    from = at + repl.size();
   }
 }
 

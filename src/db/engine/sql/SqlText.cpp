@@ -156,16 +156,24 @@ std::vector<std::string> Sql_Arguments(const std::string& text, std::size_t open
   return args;
 }
 
+bool Sql_NextCall(const std::string& text, const char* name, std::size_t from, std::size_t* at, std::size_t* open,
+                  std::size_t* close) {
+  const std::size_t n = std::strlen(name);
+  for (std::size_t a = Sql_FindWord(text, name, from); a != std::string::npos; a = Sql_FindWord(text, name, a + n)) {
+    std::size_t o = a + n;
+    SkipBlanks(text, o);
+    if (o >= text.size() || text[o] != '(') continue;
+    *at = a;
+    *open = o;
+    *close = Sql_MatchParen(text, o);
+    return true;
+  }
+  return false;
+}
+
 bool Sql_NextDatePlusDays(const std::string& text, std::size_t from, SqlDatePlusDays* found) {
-  std::size_t at = Sql_FindWord(text, "TO_DATE", from);
-  while (at != std::string::npos) {
-    std::size_t open = at + 7;
-    SkipBlanks(text, open);
-    if (open >= text.size() || text[open] != '(') {
-      at = Sql_FindWord(text, "TO_DATE", at + 7);
-      continue;
-    }
-    std::size_t close = Sql_MatchParen(text, open);
+  std::size_t at = 0, open = 0, close = 0;
+  while (Sql_NextCall(text, "TO_DATE", from, &at, &open, &close)) {
     if (close == std::string::npos) return false;
     std::size_t k = close;
     SkipBlanks(text, k);
@@ -185,7 +193,7 @@ bool Sql_NextDatePlusDays(const std::string& text, std::size_t from, SqlDatePlus
         return true;
       }
     }
-    at = Sql_FindWord(text, "TO_DATE", close);
+    from = close;
   }
   return false;
 }

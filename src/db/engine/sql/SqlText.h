@@ -41,6 +41,13 @@ void Sql_ReplaceWord(std::string& text, const char* word, const char* with);
 // literals; npos when unbalanced.
 std::size_t Sql_MatchParen(const std::string& text, std::size_t open);
 
+// The next call of `name` at or after `from`, outside literals, as a whole
+// word followed by '(' (blanks between allowed): *at is the name's offset,
+// *open that of the '(', *close just after the matching ')', or npos for a
+// call that is not closed. False when there is none.
+bool Sql_NextCall(const std::string& text, const char* name, std::size_t from, std::size_t* at, std::size_t* open,
+                  std::size_t* close);
+
 // Skips the quoted literal that starts at text[i] == '\'' (a doubled quote
 // inside it is part of it); returns the index after its closing quote, or
 // text.size() when it is not closed.

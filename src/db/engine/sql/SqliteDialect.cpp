@@ -72,20 +72,13 @@ bool StrftimeFormat(const std::string& fmt, std::string* out) {
 // or a call is unbalanced.
 template <typename Fn>
 bool RewriteCalls(std::string& t, const char* name, Fn fn) {
-  std::size_t at = Sql_FindWord(t, name, 0);
-  while (at != std::string::npos) {
-    std::size_t open = at + std::strlen(name);
-    Sql_SkipBlanks(t, open);
-    if (open >= t.size() || t[open] != '(') {
-      at = Sql_FindWord(t, name, at + 1);
-      continue;
-    }
-    std::size_t close = Sql_MatchParen(t, open);
+  std::size_t at = 0, open = 0, close = 0, from = 0;
+  while (Sql_NextCall(t, name, from, &at, &open, &close)) {
     if (close == std::string::npos) return false;
     std::string repl;
     if (!fn(Sql_Arguments(t, open, close), &repl)) return false;
     t.replace(at, close - at, repl);
-    at = Sql_FindWord(t, name, at + repl.size());
+    from = at + repl.size();
   }
   return true;
 }
