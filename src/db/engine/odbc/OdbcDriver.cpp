@@ -43,6 +43,7 @@ class OdbcDriver : public DbDriver {
   }
 
   OdbcDialect dialect() const { return profile_.dialect; }
+  const OdbcProfile& profile() const { return profile_; }
 
   // The connection is known to be gone (DbDriver::Lost). This driver does
   // not open it anew: the caller ends its work on it.
@@ -455,9 +456,9 @@ class OdbcDriver : public DbDriver {
 
 }  // namespace
 
-DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* password, int* status, bool create) {
-  int dummy = 0;
-  if (status == nullptr) status = &dummy;
+namespace {
+
+DbDriver* OpenSession(const char* dsn, const char* login, const char* password, int* status, bool create) {
   if (dsn == nullptr || *dsn == '\0') {
     *status = ORA_CANT_RESOLVE;
     return nullptr;
@@ -469,8 +470,6 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     *status = ORA_NO_MEMORY;
     return nullptr;
   }
-  // The sockets that are not the session's: taken before it connects.
-  std::vector<int> before = OdbcWatch_Sockets();
   std::string base = Odbc_ConnectString(dsn, login, password, "");
   // The DBMS decides the profile, and with it the options of the real
   // connections: a first plain connection asks for its name.
@@ -499,13 +498,37 @@ DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* passwo
     return nullptr;
   }
   *status = DB_OK;
-  if (!profile->overNetwork) return driver;  // a file: no network to wait on
-  // Every call waits at most the session's answer bound for its server.
-  int answerS = ODBC_ANSWER_TIMEOUT_S;
-  const int v = std::atoi(Odbc_DsnValue(dsn, "WelfrastAnswerTimeout").c_str());
-  if (v > 0 && v <= 86400) answerS = v;
-  return OdbcWatch_Wrap(driver, answerS * 1000, std::move(before));
+  return driver;
 }
+
+// The profile of an ODBC session, nullptr when `driver` is not one.
+const OdbcProfile* ProfileOf(DbDriver* driver) {
+  auto* d = dynamic_cast<OdbcDriver*>(OdbcWatch_Inner(driver));
+  return d != nullptr ? &d->profile() : nullptr;
+}
+
+}  // namespace
+
+DbDriver* OdbcDriver_Open(const char* dsn, const char* login, const char* password, int* status, bool create) {
+  int dummy = 0;
+  if (status == nullptr) status = &dummy;
+  // Every call waits at most the session's answer bound for its server, the
+  // connect and the driver's own set-up of the session included.
+  int answerS = ODBC_ANSWER_TIMEOUT_S;
+  if (dsn != nullptr && *dsn != '\0') {
+    const int v = std::atoi(Odbc_DsnValue(dsn, "WelfrastAnswerTimeout").c_str());
+    if (v > 0 && v <= 86400) answerS = v;
+  }
+  DbDriver* driver = OdbcWatch_Open(
+      answerS * 1000, [&](int* st) { return OpenSession(dsn, login, password, st, create); }, status);
+  // A database without a network to wait on (a file) is taken out of the
+  // watch.
+  const OdbcProfile* profile = ProfileOf(driver);
+  if (profile != nullptr && !profile->overNetwork) return OdbcWatch_Release(driver);
+  return driver;
+}
+
+
 
 bool OdbcDriver_Dialect(DbDriver* driver, OdbcDialect* dialect) {
   auto* d = dynamic_cast<OdbcDriver*>(OdbcWatch_Inner(driver));

@@ -13,12 +13,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 
-std::vector<int> OdbcWatch_Sockets() {
+namespace {
+
+// The process's connected stream sockets.
+std::vector<int> StreamSockets() {
   std::vector<int> out;
   DIR* dir = opendir("/proc/self/fd");
   if (dir == nullptr) return out;
@@ -40,8 +44,6 @@ std::vector<int> OdbcWatch_Sockets() {
   closedir(dir);
   return out;
 }
-
-namespace {
 
 // The watch: a thread of its own that sleeps until the armed deadline. It is
 // woken only when armed from rest; a call that ends before its deadline
@@ -96,7 +98,7 @@ class Watch {
       // down, so that its wait ends with a failure of the connection.
       fired_ = true;
       armed_ = false;
-      for (int fd : OdbcWatch_Sockets()) {
+      for (int fd : StreamSockets()) {
         if (!std::binary_search(before_.begin(), before_.end(), fd)) shutdown(fd, SHUT_RDWR);
       }
     }
@@ -112,16 +114,22 @@ class Watch {
 
 class WatchedDriver : public DbDriver {
  public:
-  WatchedDriver(DbDriver* inner, int answerMs, std::vector<int> before)
-      : inner_(inner), answerMs_(answerMs), watch_(std::move(before)) {}
+  WatchedDriver(DbDriver* inner, int answerMs, std::unique_ptr<Watch> watch)
+      : inner_(inner), answerMs_(answerMs), watch_(std::move(watch)) {}
   ~WatchedDriver() override {
+    if (inner_ == nullptr) return;
     // Ending the session (its rollback on Oracle) waits for the server too.
-    if (lost_ == DB_OK) watch_.Arm(answerMs_);
+    if (lost_ == DB_OK) watch_->Arm(answerMs_);
     delete inner_;
-    watch_.Disarm();
+    watch_->Disarm();
   }
 
   DbDriver* inner() const { return inner_; }
+  DbDriver* Release() {
+    DbDriver* d = inner_;
+    inner_ = nullptr;
+    return d;
+  }
 
   int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) override {
     return Watched([&] { return inner_->Execute(sql, in, nin, out, nout); });
@@ -156,9 +164,9 @@ class WatchedDriver : public DbDriver {
   template <class Call>
   int Watched(Call call) {
     if (lost_ != DB_OK) return ORA_NOT_CONNECTED;
-    watch_.Arm(answerMs_);
+    watch_->Arm(answerMs_);
     const int st = call();
-    if (watch_.Disarm()) {
+    if (watch_->Disarm()) {
       lost_ = ORA_RECV_TIMEOUT;
       return ORA_RECV_TIMEOUT;
     }
@@ -168,14 +176,31 @@ class WatchedDriver : public DbDriver {
   DbDriver* inner_;
   int answerMs_;
   int lost_ = DB_OK;
-  Watch watch_;
+  std::unique_ptr<Watch> watch_;
 };
 
 }  // namespace
 
-DbDriver* OdbcWatch_Wrap(DbDriver* inner, int answerMs, std::vector<int> before) {
-  if (inner == nullptr) return nullptr;
-  return new WatchedDriver(inner, answerMs, std::move(before));
+DbDriver* OdbcWatch_Open(int answerMs, const std::function<DbDriver*(int*)>& open, int* status) {
+  // The sockets open before the connect are not the session's.
+  auto watch = std::make_unique<Watch>(StreamSockets());
+  watch->Arm(answerMs);
+  DbDriver* driver = open(status);
+  if (watch->Disarm()) {
+    delete driver;
+    *status = ORA_CONNECT_TIMEOUT;
+    return nullptr;
+  }
+  if (driver == nullptr) return nullptr;
+  return new WatchedDriver(driver, answerMs, std::move(watch));
+}
+
+DbDriver* OdbcWatch_Release(DbDriver* driver) {
+  auto* w = dynamic_cast<WatchedDriver*>(driver);
+  if (w == nullptr) return driver;
+  DbDriver* inner = w->Release();
+  delete w;
+  return inner;
 }
 
 DbDriver* OdbcWatch_Inner(DbDriver* driver) {
@@ -185,13 +210,12 @@ DbDriver* OdbcWatch_Inner(DbDriver* driver) {
 
 #else
 
-std::vector<int> OdbcWatch_Sockets() { return {}; }
-
-DbDriver* OdbcWatch_Wrap(DbDriver* inner, int answerMs, std::vector<int> before) {
+DbDriver* OdbcWatch_Open(int answerMs, const std::function<DbDriver*(int*)>& open, int* status) {
   (void)answerMs;
-  (void)before;
-  return inner;
+  return open(status);
 }
+
+DbDriver* OdbcWatch_Release(DbDriver* driver) { return driver; }
 
 DbDriver* OdbcWatch_Inner(DbDriver* driver) { return driver; }
 

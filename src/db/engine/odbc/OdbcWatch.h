@@ -16,16 +16,20 @@
 
 #include "db/engine/DbDriver.h"
 
+#include <functional>
 #include <vector>
 
-// The process's connected stream sockets, taken before a driver connects:
-// they are not the driver's, and a watch leaves them alone.
-std::vector<int> OdbcWatch_Sockets();
+// Opens a driver with `open` (which puts its status into *status) under a
+// watch of `answerMs` milliseconds, and returns it behind a watch of that
+// bound per call; the connect and the driver's set-up of the session wait
+// for the server too. A connect that waited its bound fails with
+// ORA_CONNECT_TIMEOUT. Where the system has no watch, the driver comes back
+// as `open` made it.
+DbDriver* OdbcWatch_Open(int answerMs, const std::function<DbDriver*(int*)>& open, int* status);
 
-// The driver `inner` (taken over) behind a watch of `answerMs` milliseconds
-// per call, `before` the sockets of OdbcWatch_Sockets; `inner` itself where
-// the system has no watch.
-DbDriver* OdbcWatch_Wrap(DbDriver* inner, int answerMs, std::vector<int> before);
+// The driver behind a watch, taken out of it (the watch ends); `driver`
+// itself when it is not behind one. For a session that waits on no network.
+DbDriver* OdbcWatch_Release(DbDriver* driver);
 
 // The driver inside a watch; `driver` itself when it is not one.
 DbDriver* OdbcWatch_Inner(DbDriver* driver);
