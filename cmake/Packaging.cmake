@@ -1,7 +1,7 @@
 # Installation and packages. `cpack -G DEB` in a build folder makes
 # welfrast_VERSION-1_ARCH.deb: the batch and welfrast-admin in /usr/bin,
-# the README and example systemd units for the nightly run in
-# /usr/share/doc/welfrast. The units are examples only: nothing is enabled or
+# the README, the documents of docs/ and example systemd units for the
+# nightly run in /usr/share/doc/welfrast. The units are examples only: nothing is enabled or
 # started by installing the package.
 
 include(GNUInstallDirs)
@@ -26,6 +26,7 @@ if(WIN32)
   endif()
 else()
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/welfrast.service
                 ${CMAKE_SOURCE_DIR}/packaging/systemd/welfrast.timer
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/systemd)

@@ -1,6 +1,7 @@
-# The Windows package: a ZIP of the two console programs with the README and
-# a sample installation layout (cpack -G ZIP in the Windows build folder):
-#   welfrast.exe, welfrast-admin.exe, README.md
+# The Windows package: a ZIP of the two console programs with the README, the
+# documents of docs/ and a sample installation layout (cpack -G ZIP in the
+# Windows build folder):
+#   welfrast.exe, welfrast-admin.exe, README.md, docs/*.md
 #   sample/files/korvalis.ini               settings: login welfrast, password
 #                                           change-me, service
 #                                           sqlite:..\..\..\..\welfrast.db
@@ -11,6 +12,7 @@
 if(WIN32)
   install(TARGETS welfrast welfrast-admin RUNTIME DESTINATION .)
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/windows/sample/ DESTINATION sample)
   install(DIRECTORY DESTINATION sample/site/bde/batch/welfrast/Msg)
 

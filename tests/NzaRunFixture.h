@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "RunFixture.h"
+#include "eval/Zeitwerte.h"
 
 // One usage-time row to arrange. Dates are the tables' 'YYYY-MM-DD HH:MM:SS';
 // an empty end date-time is NULL.
@@ -40,10 +41,13 @@ inline const char* const kNzaSpalten[] = {
     "NzaBzu", "NzaPzu", "NzaUbz", "NzaSol", "NzaIst", "NzaPau", "NzaRf1", "NzaRf2", "NzaRf3", "NzaFnr",
     "NzaErf", "NzaGum", "NzaAum", "NzaTnr"};
 
-// The eighteen time values the sweep writes into a work row.
-inline const char* const kNzaZeitwerte[] = {"NzaNza", "NzaBzA", "NzaUza", "NzaAbz", "NzaPza", "NzaNzu",
-                                            "NzaBzu", "NzaUbz", "NzaPzu", "NzaNzr", "NzaBzr", "NzaUzr",
-                                            "NzaRbz", "NzaPzr", "NzaSol", "NzaIst", "NzaPau", "NzaRf1"};
+// The eighteen time values the sweep writes into a work row, by column, in
+// the order of the evaluation's own list (kZeitwerte).
+inline const std::vector<const char*> kNzaZeitwerte = [] {
+  std::vector<const char*> spalten;
+  for (const NzaZeitwert& z : kZeitwerte) spalten.push_back(z.Spalte);
+  return spalten;
+}();
 
 class NzaRunTest : public RunTreeTest {
  protected:

@@ -2,7 +2,6 @@
 // batch left in the database, as plain aligned text.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <cstring>
@@ -12,6 +11,8 @@
 
 #include "admin/AdminArgs.h"
 #include "admin/AdminKalender.h"
+#include "admin/AdminTabelle.h"
+#include "admin/AdminZeilen.h"
 #include "admin/Commands.h"
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
@@ -45,34 +46,6 @@ void ReportUsage() {
       static_cast<long long>(kLaufPause));
 }
 
-// Seconds of a time value in the minutes.seconds form.
-int64_t Sekunden(double wert) {
-  const long long hundertstel = std::llround(wert * 100.0);
-  return static_cast<int64_t>((hundertstel / 100) * 60 + hundertstel % 100);
-}
-
-std::string Dauer(int64_t s) {
-  const bool minus = s < 0;
-  if (minus) s = -s;
-  char buf[48];
-  if (s % 60 != 0) {
-    std::snprintf(buf, sizeof buf, "%s%lld:%02lld:%02lld", minus ? "-" : "", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-  } else {
-    std::snprintf(buf, sizeof buf, "%s%lld:%02lld", minus ? "-" : "", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s / 60 % 60));
-  }
-  return buf;
-}
-
-// yyyymmddHHMMSS as "YYYY-MM-DD HH:MM:SS"; "-" for an empty text.
-std::string Zeitpunkt(const char* t) {
-  if (std::strlen(t) != 14) return *t == '\0' ? "-" : t;
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%.4s-%.2s-%.2s %.2s:%.2s:%.2s", t, t + 4, t + 6, t + 8, t + 10, t + 12);
-  return buf;
-}
-
 // Seconds since 1970 of a yyyymmddHHMMSS text; -1 for anything else.
 int64_t StempelSekunden(const char* t) {
   if (std::strlen(t) != 14) return -1;
@@ -88,130 +61,60 @@ int64_t StempelSekunden(const char* t) {
          zahl(12, 2);
 }
 
-std::string Feld(const char* t) { return *t == '\0' ? "-" : t; }
-
-// A table printed with aligned columns; numbers right-aligned.
-struct Tabelle {
-  std::vector<std::string> kopf;
-  std::vector<bool> rechts;
-  std::vector<std::vector<std::string>> zeilen;
-
-  void Drucken() const {
-    std::vector<std::size_t> breite(kopf.size());
-    for (std::size_t c = 0; c < kopf.size(); ++c) breite[c] = kopf[c].size();
-    for (const auto& z : zeilen) {
-      for (std::size_t c = 0; c < z.size() && c < breite.size(); ++c) breite[c] = std::max(breite[c], z[c].size());
-    }
-    auto zeile = [&](const std::vector<std::string>& z) {
-      std::string out;
-      for (std::size_t c = 0; c < z.size() && c < breite.size(); ++c) {
-        if (c > 0) out += "  ";
-        const std::string pad(breite[c] - z[c].size(), ' ');
-        out += rechts[c] ? pad + z[c] : z[c] + pad;
-      }
-      while (!out.empty() && out.back() == ' ') out.pop_back();
-      std::printf("%s\n", out.c_str());
-    };
-    zeile(kopf);
-    for (const auto& z : zeilen) zeile(z);
-  }
-};
-
-struct Filter {
-  int32_t mitApl = 0;
-  char apl[64] = "";
-  int32_t mitPnr = 0;
-  char pnr[64] = "";
-};
-
-// One usage-time row as the report reads it.
-struct Zeile {
-  char Apl[64], Apk[64], App[64], Pnr[64], Dtm[32], Edt[32], Bmk[16], Emk[16], Erf[64];
-  int32_t End, Pzm;
-  double Nza, BzA, Pza, Nzu, Uza, Bzu, Pzu, Abz, Ubz, Uzr, Rf1;
-  int32_t Fehler;  // row fault of a row that cannot be read without loss, else 0
-};
-
 // The recorder column, or why the row could not be read (the batch leaves
 // such a row alone).
-std::string ErfOderFehler(const Zeile& z) {
-  return z.Fehler != 0 ? std::string("unreadable ").append(std::to_string(z.Fehler)) : Feld(z.Erf);
+std::string ErfOderFehler(const AdminZeile& z) {
+  return z.Fehler != 0 ? std::string("unreadable ").append(std::to_string(z.Fehler)) : Admin_Feld(z.Erf);
 }
 
-const char kNzaSql[] =
-    "select NzaApl ,NzaApk ,NzaApp ,NzaPnr ,TO_CHAR(NzaDtm,'yyyymmddHH24MISS') ,TO_CHAR(NzaEdt,'yyyymmddHH24MISS') "
-    ",NzaEnd ,NzaPzm ,NzaBmk ,NzaEmk ,NzaNza ,NzaBzA ,NzaPza ,NzaNzu ,NzaUza ,NzaBzu ,NzaPzu ,NzaAbz ,NzaUbz "
-    ",NzaUzr ,NzaRf1 ,NzaErf  from Kzt590Nza where ((NzaSa=:b0 and (:b1=0 or NzaApl=:b2)) and (:b3=0 or "
-    "NzaPnr=:b4)) order by NzaApl,NzaApk,NzaApp,NzaPnr,NzaDtm";
+// A time value in the minutes.seconds form as hours:minutes[:seconds].
+std::string Zeit(double wert) { return Admin_Dauer(Admin_Sekunden(wert), ADMIN_DAUER_HM); }
 
-// The report uses the batch's cursor slots one after the other; this process
-// runs no batch statement.
-int NzaLesen(int16_t sa, const Filter& f, std::vector<Zeile>* out) {
-  const DbIn in[] = {DbInShort("b0", sa), DbInInt("b1", f.mitApl), DbInTxt("b2", f.apl), DbInInt("b3", f.mitPnr),
-                     DbInTxt("b4", f.pnr)};
-  int st = Db_Open(CUR_NZA_PKEY, kNzaSql, in);
-  if (st != DB_OK) return st;
-  Zeile z{};
-  const DbOut o[] = {DbOutTxt(z.Apl), DbOutTxt(z.Apk), DbOutTxt(z.App), DbOutTxt(z.Pnr), DbOutTxt(z.Dtm),
-                     DbOutTxt(z.Edt), DbOutInt(z.End), DbOutInt(z.Pzm), DbOutTxt(z.Bmk), DbOutTxt(z.Emk),
-                     DbOutDbl(z.Nza), DbOutDbl(z.BzA), DbOutDbl(z.Pza), DbOutDbl(z.Nzu), DbOutDbl(z.Uza),
-                     DbOutDbl(z.Bzu), DbOutDbl(z.Pzu), DbOutDbl(z.Abz), DbOutDbl(z.Ubz), DbOutDbl(z.Uzr),
-                     DbOutDbl(z.Rf1), DbOutTxt(z.Erf)};
-  // A row that cannot be read without loss is shown with what could be read
-  // and its fault.
-  while ((st = Db_Fetch(CUR_NZA_PKEY, o)) == DB_OK || Db_RowFault(st)) {
-    z.Fehler = st;
-    out->push_back(z);
-  }
-  Db_Close(CUR_NZA_PKEY);
-  return st == DB_NOTFOUND ? DB_OK : st;
-}
+std::string Ende(const AdminZeile& z) { return z.End <= 0 && z.Fehler == 0 ? "(open)" : Admin_Zeitpunkt(z.Edt); }
 
-std::string Ende(const Zeile& z) { return z.End <= 0 && z.Fehler == 0 ? "(open)" : Zeitpunkt(z.Edt); }
-
-void ArbeitDrucken(const std::vector<Zeile>& rows) {
+void ArbeitDrucken(const std::vector<AdminZeile>& rows) {
   std::printf("Work rows (Kzt590Nza, NzaSa 1)\n");
   if (rows.empty()) {
     std::printf("none\n");
     return;
   }
-  Tabelle t;
+  AdminTabelle t;
   t.kopf = {"Row", "Workplace", "Order", "Pos", "Person", "Begin", "End", "Pzm", "Nza", "BzA",
             "Pza", "Nzu",       "Uza",   "Bzu", "Pzu",    "Abz",   "Ubz", "Erf"};
   t.rechts = {true, false, false, false, false, false, false, true, true, true,
               true, true,  true,  true,  true,  true,  true,  false};
   int bewertet = 0;
   int offen = 0;
-  for (const Zeile& z : rows) {
+  for (const AdminZeile& z : rows) {
     if (z.Fehler == 0 && std::strcmp(z.Erf, "Nza_MPA") == 0) ++bewertet;
     if (z.Fehler == 0 && z.End <= 0) ++offen;
-    t.zeilen.push_back({std::to_string(t.zeilen.size() + 1), Feld(z.Apl), Feld(z.Apk), Feld(z.App), Feld(z.Pnr),
-                        Zeitpunkt(z.Dtm), Ende(z), std::to_string(z.Pzm), Dauer(Sekunden(z.Nza)), Dauer(Sekunden(z.BzA)),
-                        Dauer(Sekunden(z.Pza)), Dauer(Sekunden(z.Nzu)), Dauer(Sekunden(z.Uza)),
-                        Dauer(Sekunden(z.Bzu)), Dauer(Sekunden(z.Pzu)), Dauer(Sekunden(z.Abz)),
-                        Dauer(Sekunden(z.Ubz)), ErfOderFehler(z)});
+    // The number is the row's place in this list: explain --row takes it.
+    t.zeilen.push_back({std::to_string(t.zeilen.size() + 1), Admin_Feld(z.Apl), Admin_Feld(z.Apk), Admin_Feld(z.App),
+                        Admin_Feld(z.Pnr), Admin_Zeitpunkt(z.Dtm), Ende(z), std::to_string(z.Pzm), Zeit(z.Nza),
+                        Zeit(z.BzA), Zeit(z.Pza), Zeit(z.Nzu), Zeit(z.Uza), Zeit(z.Bzu), Zeit(z.Pzu), Zeit(z.Abz),
+                        Zeit(z.Ubz), ErfOderFehler(z)});
   }
-  t.Drucken();
+  AdminTabelle_Drucken(t);
   std::printf("%zu work rows: %d evaluated (Erf Nza_MPA), %d still open\n", rows.size(), bewertet, offen);
 }
 
-void UnterbrechungDrucken(const std::vector<Zeile>& rows) {
+void UnterbrechungDrucken(const std::vector<AdminZeile>& rows) {
   std::printf("Interruption rows (Kzt590Nza, NzaSa 2) and their shares of the interrupted time\n");
   if (rows.empty()) {
     std::printf("none\n");
     return;
   }
-  Tabelle t;
+  AdminTabelle t;
   t.kopf = {"Workplace", "Order", "Pos", "Person", "Begin", "End", "Codes", "Uza",
             "Nzu",       "Bzu",   "Pzu", "Ubz",    "Uzr",   "Rf1", "Erf"};
   t.rechts = {false, false, false, false, false, false, false, true, true, true, true, true, true, true, false};
-  for (const Zeile& z : rows) {
-    t.zeilen.push_back({Feld(z.Apl), Feld(z.Apk), Feld(z.App), Feld(z.Pnr), Zeitpunkt(z.Dtm), Ende(z),
-                        Feld(z.Bmk) + "/" + Feld(z.Emk), Dauer(Sekunden(z.Uza)), Dauer(Sekunden(z.Nzu)),
-                        Dauer(Sekunden(z.Bzu)), Dauer(Sekunden(z.Pzu)), Dauer(Sekunden(z.Ubz)),
-                        Dauer(Sekunden(z.Uzr)), Dauer(Sekunden(z.Rf1)), ErfOderFehler(z)});
+  for (const AdminZeile& z : rows) {
+    t.zeilen.push_back({Admin_Feld(z.Apl), Admin_Feld(z.Apk), Admin_Feld(z.App), Admin_Feld(z.Pnr),
+                        Admin_Zeitpunkt(z.Dtm), Ende(z), Admin_Feld(z.Bmk) + "/" + Admin_Feld(z.Emk), Zeit(z.Uza),
+                        Zeit(z.Nzu), Zeit(z.Bzu), Zeit(z.Pzu), Zeit(z.Ubz), Zeit(z.Uzr), Zeit(z.Rf1),
+                        ErfOderFehler(z)});
   }
-  t.Drucken();
+  AdminTabelle_Drucken(t);
 }
 
 struct Protokoll {
@@ -262,24 +165,24 @@ void ProtokollDrucken(const std::vector<Protokoll>& lauf, int32_t alle) {
     return;
   }
   std::printf("Protocol rows (Kzt554Err) of the latest run, %s to %s: %zu of %d rows in the table\n",
-              Zeitpunkt(lauf.front().Dat).c_str(), Zeitpunkt(lauf.back().Dat).c_str(), lauf.size(), alle);
-  Tabelle t;
+              Admin_Zeitpunkt(lauf.front().Dat).c_str(), Admin_Zeitpunkt(lauf.back().Dat).c_str(), lauf.size(), alle);
+  AdminTabelle t;
   t.kopf = {"Written", "Fnr", "Fun", "Event", "Person", "Workplace", "Order", "Pos", "Meaning"};
   t.rechts = {false, true, false, false, false, false, false, false, false};
   for (const Protokoll& r : lauf) {
     const char* bedeutung = r.Fnr == 7011 ? "marker taken" : r.Fnr == 7004 ? "no working-time model on the day" : "-";
-    t.zeilen.push_back({Zeitpunkt(r.Dat), std::to_string(r.Fnr), Feld(r.Fun), Zeitpunkt(r.Edt), Feld(r.Pnr),
-                        Feld(r.Apl), Feld(r.Apk), Feld(r.App), bedeutung});
+    t.zeilen.push_back({Admin_Zeitpunkt(r.Dat), std::to_string(r.Fnr), Admin_Feld(r.Fun), Admin_Zeitpunkt(r.Edt),
+                        Admin_Feld(r.Pnr), Admin_Feld(r.Apl), Admin_Feld(r.Apk), Admin_Feld(r.App), bedeutung});
   }
-  t.Drucken();
+  AdminTabelle_Drucken(t);
 }
 
 const char kMltSql[] =
     "select MltErf ,MltDat ,MltLfn ,MltObj ,TO_CHAR(MltMdt,'yyyymmddHH24MISS') ,MltPnr ,MltApl ,MltApk ,MltApp  "
     "from Kzt561Mlt order by MltErf,MltDat,MltMdt,MltLfn";
 
-int ZeitstrahlLesen(Tabelle* tab) {
-  Tabelle& t = *tab;
+int ZeitstrahlLesen(AdminTabelle* tab) {
+  AdminTabelle& t = *tab;
   int st = Db_Open(CUR_MLT_PKEY, kMltSql, nullptr, 0);
   if (st != DB_OK) return st;
   char erf[64], dat[64], obj[16], mdt[32], pnr[64], apl[64], apk[64], app[64];
@@ -289,20 +192,20 @@ int ZeitstrahlLesen(Tabelle* tab) {
   t.kopf = {"Erf", "Run key", "Lfn", "Code", "At", "Person", "Workplace", "Order", "Pos"};
   t.rechts = {false, false, true, false, false, false, false, false, false};
   while ((st = Db_Fetch(CUR_MLT_PKEY, o)) == DB_OK || Db_RowFault(st)) {
-    const std::string code = st == DB_OK ? Feld(obj) : std::string("unreadable ").append(std::to_string(st));
-    t.zeilen.push_back({Feld(erf), Feld(dat), std::to_string(lfn), code, Zeitpunkt(mdt), Feld(pnr), Feld(apl),
-                        Feld(apk), Feld(app)});
+    const std::string code = st == DB_OK ? Admin_Feld(obj) : std::string("unreadable ").append(std::to_string(st));
+    t.zeilen.push_back({Admin_Feld(erf), Admin_Feld(dat), std::to_string(lfn), code, Admin_Zeitpunkt(mdt),
+                        Admin_Feld(pnr), Admin_Feld(apl), Admin_Feld(apk), Admin_Feld(app)});
   }
   Db_Close(CUR_MLT_PKEY);
   return st == DB_NOTFOUND ? DB_OK : st;
 }
 
-void ZeitstrahlDrucken(const Tabelle& t) {
+void ZeitstrahlDrucken(const AdminTabelle& t) {
   if (t.zeilen.empty()) {
     std::printf("Timeline events left behind (Kzt561Mlt): none\n");
   } else {
     std::printf("Timeline events left behind (Kzt561Mlt): %zu\n", t.zeilen.size());
-    t.Drucken();
+    AdminTabelle_Drucken(t);
   }
 }
 
@@ -433,29 +336,22 @@ int Admin_Report(int argc, char** argv) {
     case AdminParse::Ok: break;
   }
   if (count != 1) return Admin_UsageError(kCmd, "expected SERVICE");
-  Filter f;
-  if (apl != nullptr) {
-    if (std::strlen(apl) > 10) return Admin_UsageError(kCmd, "a workplace key has at most 10 characters");
-    f.mitApl = 1;
-    Txt_Copy(f.apl, apl);
-  }
-  if (pnr != nullptr) {
-    if (std::strlen(pnr) > 10) return Admin_UsageError(kCmd, "a personnel number has at most 10 characters");
-    f.mitPnr = 1;
-    Txt_Copy(f.pnr, pnr);
-  }
+  AdminZeilenFilter f;
+  f.apl = apl;
+  f.pnr = pnr;
+  if (const int rc = AdminZeilen_FilterPruefen(kCmd, f)) return rc;
 
   std::unique_ptr<DbDriver> db(Admin_OpenExisting(kCmd, pos[0]));
   if (db == nullptr) return 1;
   // Everything is read before anything is printed, so a failure gives one
   // line on stderr and no half report.
-  std::vector<Zeile> arbeit;
-  std::vector<Zeile> unterbrechung;
+  std::vector<AdminZeile> arbeit;
+  std::vector<AdminZeile> unterbrechung;
   std::vector<Protokoll> lauf;
   int32_t alle = 0;
-  Tabelle zeitstrahl;
-  int st = NzaLesen(1, f, &arbeit);
-  if (st == DB_OK) st = NzaLesen(2, f, &unterbrechung);
+  AdminTabelle zeitstrahl;
+  int st = AdminZeilen_Lesen(1, f, &arbeit);
+  if (st == DB_OK) st = AdminZeilen_Lesen(2, f, &unterbrechung);
   if (st == DB_OK) st = ProtokollLesen(&lauf, &alle);
   if (st == DB_OK) st = ZeitstrahlLesen(&zeitstrahl);
   Db_Install(nullptr);

@@ -9,18 +9,6 @@ MltSpur* MltSpur_Aktiv = nullptr;
 
 namespace {
 
-void Zaehler(const MltZustand& z, int32_t (&out)[MLT_Z_ANZAHL]) {
-  out[MLT_Z_NZA] = z.SumNza;
-  out[MLT_Z_BZA] = z.SumBzA;
-  out[MLT_Z_UZA] = z.SumUza;
-  out[MLT_Z_ABZ] = z.SumAbz;
-  out[MLT_Z_PZA] = z.SumPza;
-  out[MLT_Z_NZU] = z.SumNzu;
-  out[MLT_Z_BZU] = z.SumBzu;
-  out[MLT_Z_UBZ] = z.SumUbz;
-  out[MLT_Z_PZU] = z.SumPzu;
-}
-
 // The previous event the sweep handled, null before the first.
 const MltSpurSchritt* Vorheriger(const MltSpur& spur) {
   for (auto it = spur.Schritte.rbegin(); it != spur.Schritte.rend(); ++it) {
@@ -80,6 +68,7 @@ void MltSpur_Schritt(const MltZustand& vor, const MltZustand& nach, const MltSat
   s.Behandelt = art != MLT_UNBEKANNT ? 1 : 0;
   if (s.Behandelt && v != nullptr) {
     s.Intervall = 1;
+    Txt_Copy(s.VonObj, v->Obj);
     Txt_Copy(s.VonDat, v->Dat);
     Txt_Copy(s.VonUhr, v->Uhr);
     char von[15];
@@ -97,8 +86,8 @@ void MltSpur_Schritt(const MltZustand& vor, const MltZustand& nach, const MltSat
     s.FlagKM = vor.FlagKM;
     int32_t a[MLT_Z_ANZAHL];
     int32_t b[MLT_Z_ANZAHL];
-    Zaehler(vor, a);
-    Zaehler(nach, b);
+    Mlt_Zaehler(vor, a);
+    Mlt_Zaehler(nach, b);
     for (int k = 0; k < MLT_Z_ANZAHL; ++k) s.Zuwachs[k] = b[k] - a[k];
   }
   spur.Schritte.push_back(s);
@@ -123,5 +112,5 @@ void MltSpur_Anteil(const NzaSatz& b, int status) {
 void MltSpur_Ende(const MltZustand& z) {
   if (MltSpur_Aktiv == nullptr) return;
   MltSpur_Aktiv->Gefegt = 1;
-  Zaehler(z, MltSpur_Aktiv->Summe);
+  Mlt_Zaehler(z, MltSpur_Aktiv->Summe);
 }

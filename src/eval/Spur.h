@@ -12,6 +12,7 @@
 
 #include "db/Records.h"
 #include "eval/Sweep.h"
+#include "eval/Zeitwerte.h"
 
 // Where an event came from.
 enum MltHerkunft : int {
@@ -52,9 +53,6 @@ struct MltSpurTag {
   char Psm[11];   // its break model
 };
 
-// The counters of the sweep, in the order of the time values they become.
-enum MltZaehler : int { MLT_Z_NZA = 0, MLT_Z_BZA, MLT_Z_UZA, MLT_Z_ABZ, MLT_Z_PZA, MLT_Z_NZU, MLT_Z_BZU, MLT_Z_UBZ, MLT_Z_PZU, MLT_Z_ANZAHL };
-
 // One event the sweep read, and the interval from the previous handled event
 // up to it.
 struct MltSpurSchritt {
@@ -64,6 +62,7 @@ struct MltSpurSchritt {
   char Uhr[7];
   int Behandelt;      // 0: code outside the table or no complete instant, skipped
   int Intervall;      // 1 when a handled event came before: the fields below hold
+  char VonObj[4];     // that event's code
   char VonDat[9];
   char VonUhr[7];
   int32_t Sekunden;

@@ -26,10 +26,6 @@ bool Ziffern(const char* s, std::size_t n) {
   return s[n] == '\0';
 }
 
-// A date of 8 and a time of 6 digits; an event read from a NULL date-time
-// carries empty texts and cannot be measured.
-bool Zeitpunkt_Vollstaendig(const char* dat, const char* uhr) { return Ziffern(dat, 8) && Ziffern(uhr, 6); }
-
 void Zeitstempel(const char (&dat)[9], const char (&uhr)[7], char (&out)[15]) {
   std::memcpy(out, dat, 8);
   std::memcpy(out + 8, uhr, 6);
@@ -60,6 +56,20 @@ void Mlt_Ereignis_Zeit(MltZustand& z, const MltSatz& mlt) {
 bool Ist(const char* obj, const char* code) { return std::strcmp(obj, code) == 0; }
 
 }  // namespace
+
+bool Mlt_Zeitpunkt_Vollstaendig(const char* dat, const char* uhr) { return Ziffern(dat, 8) && Ziffern(uhr, 6); }
+
+void Mlt_Zaehler(const MltZustand& z, int32_t (&out)[MLT_Z_ANZAHL]) {
+  out[MLT_Z_NZA] = z.SumNza;
+  out[MLT_Z_BZA] = z.SumBzA;
+  out[MLT_Z_UZA] = z.SumUza;
+  out[MLT_Z_ABZ] = z.SumAbz;
+  out[MLT_Z_PZA] = z.SumPza;
+  out[MLT_Z_NZU] = z.SumNzu;
+  out[MLT_Z_BZU] = z.SumBzu;
+  out[MLT_Z_UBZ] = z.SumUbz;
+  out[MLT_Z_PZU] = z.SumPzu;
+}
 
 // Whole minutes plus the remaining seconds times 0.01, the factor applied in
 // extended precision. That sum, stored as double, is the correctly rounded
@@ -130,7 +140,7 @@ void Mlt_Ereignis_PW(MltZustand& z, const MltSatz& mlt) {
 
 void Mlt_Intervall(MltZustand& z) {
   // Only complete instants are measured; the sweep never hands over others.
-  if (!Zeitpunkt_Vollstaendig(z.BisDtm, z.BisUhr) || !Zeitpunkt_Vollstaendig(z.VonDtm, z.VonUhr)) return;
+  if (!Mlt_Zeitpunkt_Vollstaendig(z.BisDtm, z.BisUhr) || !Mlt_Zeitpunkt_Vollstaendig(z.VonDtm, z.VonUhr)) return;
   char bis[15];
   char von[15];
   Zeitstempel(z.BisDtm, z.BisUhr, bis);
@@ -172,7 +182,7 @@ void Mlt_Intervall(MltZustand& z) {
 MltEreignis Mlt_Ereignis(MltZustand& z, const MltSatz& mlt) {
   const MltEreignis art = Mlt_Ereignisart(mlt.MltObj);
   if (art == MLT_UNBEKANNT) return MLT_UNBEKANNT;
-  if (!Zeitpunkt_Vollstaendig(mlt.MltMdtDat, mlt.MltMdtUhr)) return MLT_UNBEKANNT;
+  if (!Mlt_Zeitpunkt_Vollstaendig(mlt.MltMdtDat, mlt.MltMdtUhr)) return MLT_UNBEKANNT;
   switch (art) {
     case MLT_KM: Mlt_Ereignis_KM(z, mlt); break;
     case MLT_GH: Mlt_Ereignis_GH(z, mlt); break;
@@ -260,22 +270,8 @@ void Mlt_Auswertung(const char* runKey, NzaSatz& nza) {
   NzaSatzBOffen = 0;
   MltSpur_Ende(z);
 
-  nza.NzaNza = Nza_Zeitwert(z.SumNza);
-  nza.NzaBzA = Nza_Zeitwert(z.SumBzA);
-  nza.NzaUza = Nza_Zeitwert(z.SumUza);
-  nza.NzaAbz = Nza_Zeitwert(z.SumAbz);
-  nza.NzaPza = Nza_Zeitwert(z.SumPza);
-  nza.NzaNzu = Nza_Zeitwert(z.SumNzu);
-  nza.NzaBzu = Nza_Zeitwert(z.SumBzu);
-  nza.NzaUbz = Nza_Zeitwert(z.SumUbz);
-  nza.NzaPzu = Nza_Zeitwert(z.SumPzu);
-  nza.NzaNzr = 0.0;
-  nza.NzaBzr = 0.0;
-  nza.NzaUzr = 0.0;
-  nza.NzaRbz = 0.0;
-  nza.NzaPzr = 0.0;
-  nza.NzaSol = 0.0;
-  nza.NzaIst = 0.0;
-  nza.NzaPau = 0.0;
-  nza.NzaRf1 = 0.0;
+  // The counters into the first nine time values, 0 into the other nine.
+  int32_t summe[MLT_Z_ANZAHL];
+  Mlt_Zaehler(z, summe);
+  for (int k = 0; k < NZA_ZEITWERTE; ++k) nza.*kZeitwerte[k].Feld = k < MLT_Z_ANZAHL ? Nza_Zeitwert(summe[k]) : 0.0;
 }

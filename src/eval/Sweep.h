@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "db/Records.h"
+#include "eval/Zeitwerte.h"
 
 // State of one sweep.
 struct MltZustand {
@@ -53,12 +54,19 @@ extern NzaSatz NzaSatzB;
 // sweep and by every read that fails other than with 1403.
 extern int NzaSatzBOffen;
 
+// The nine counters of a sweep's state, in the order of MltZaehler.
+void Mlt_Zaehler(const MltZustand& z, int32_t (&out)[MLT_Z_ANZAHL]);
+
+// True for a date of 8 and a time of 6 digits: an instant the sweep can
+// measure. An event read from a NULL date-time carries empty texts.
+bool Mlt_Zeitpunkt_Vollstaendig(const char* dat, const char* uhr);
+
 // Seconds as a time value: whole minutes plus the remaining seconds times
 // 0.01 (90 s give 1.30, -90 s give -1.30).
 double Nza_Zeitwert(int32_t sekunden);
 
-// Sweeps the timeline ("Nza_MPA", run key) and writes the eighteen buckets
-// into the work row.
+// Sweeps the timeline ("Nza_MPA", run key) and writes the eighteen time
+// values (kZeitwerte) into the work row.
 void Mlt_Auswertung(const char* runKey, NzaSatz& nza);
 
 // Group of an event code (whole-text comparison).
