@@ -11,7 +11,7 @@
 #include "RunFixture.h"
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/PgDriver.h"
+#include "db/engine/pg/PgDriver.h"
 
 namespace {
 

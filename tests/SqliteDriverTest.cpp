@@ -13,7 +13,7 @@
 #include "DbFixture.h"
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/SqlText.h"
+#include "db/engine/sql/SqlText.h"
 
 TEST(SqlText, SplitsTheIntoListAndBindsByName) {
   SqlShape s;

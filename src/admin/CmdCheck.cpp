@@ -19,8 +19,8 @@
 #include "db/Records.h"
 #include "db/engine/DbDriver.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/OdbcDriver.h"
-#include "db/engine/OraDate.h"
+#include "db/engine/odbc/OdbcDriver.h"
+#include "db/engine/sql/OraDate.h"
 #include "db/engine/Schema.h"
 #include "util/Clock.h"
 

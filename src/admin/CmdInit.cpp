@@ -7,7 +7,7 @@
 #include "admin/AdminDb.h"
 #include "admin/Commands.h"
 #include "db/engine/DbDriver.h"
-#include "db/engine/OdbcDriver.h"
+#include "db/engine/odbc/OdbcDriver.h"
 #include "db/engine/Schema.h"
 
 namespace {

@@ -51,8 +51,22 @@
 // changed or deleted meanwhile by this session or by others are delivered as
 // they were) and stays open across the commits of the writes made meanwhile.
 // The drivers take the rows at the open into the cursor's own store (memory,
-// then a temporary file; RowStore.h), so no read transaction stays open
-// behind a cursor and memory does not grow with the result.
+// then a temporary file; kit/RowStore.h), so no read transaction stays open
+// behind a cursor and memory does not grow with the result; only the ODBC
+// driver outside a trial reads a cursor from a connection of its own (or,
+// on Oracle, from the session), a fetch's worth of rows at a time.
+//
+// The engine layer is a stack, each folder a library of its own:
+//   this folder  the interface (DbDriver.h, DbStatus.h, Schema.h);
+//   sql/         statement analysis, the dialects, values and dates: no
+//                engine library;
+//   kit/         what the drivers share: the write shape's savepoints,
+//                binding by name, row conversion, the statement cache, the
+//                cursors' stores, the run lock file, the benchmark's trace;
+//   sqlite/, pg/, odbc/   one driver per client library, none including
+//                another's header;
+//   session/     the session and the opener that picks a driver, the table
+//                definitions.
 #pragma once
 
 #include <cstddef>
