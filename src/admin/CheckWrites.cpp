@@ -17,7 +17,7 @@
 #include "db/Dbstd.h"
 #include "db/Records.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/SqlText.h"
+#include "db/engine/sql/SqlText.h"
 #include "eval/Eval.h"
 #include "util/Text.h"
 
