@@ -11,7 +11,7 @@
 #include <string>
 
 #include "admin/AdminKalender.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 #include "db/Records.h"
 #include "db/schema/Schema.h"

@@ -36,7 +36,7 @@
 
 #include "admin/AdminSettings.h"
 #include "bench/Bench.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/Bench.h"
-#include "db/engine/SqliteDriver.h"
+#include "db/engine/sqlite/SqliteDriver.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "NzaRunFixture.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 namespace {

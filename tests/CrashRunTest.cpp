@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "NzaRunFixture.h"
-#include "db/engine/PgDriver.h"
-#include "db/engine/SqliteDriver.h"
+#include "db/engine/pg/PgDriver.h"
+#include "db/engine/sqlite/SqliteDriver.h"
 
 namespace {
 

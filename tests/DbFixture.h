@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 // The local broken-down time of `t`.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "db/engine/DbStatus.h"
-#include "db/engine/DbValue.h"
+#include "db/engine/sql/DbValue.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 namespace {

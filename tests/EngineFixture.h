@@ -41,10 +41,10 @@
 #include <vector>
 
 #include "DbFixture.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/PgDriver.h"
-#include "db/engine/SqliteDriver.h"
+#include "db/engine/pg/PgDriver.h"
+#include "db/engine/sqlite/SqliteDriver.h"
 #ifndef WELFRAST_LIBPQ
 #include "OdbcOther.h"
 #endif

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
 #include "db/Records.h"

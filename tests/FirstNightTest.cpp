@@ -17,10 +17,10 @@
 #include "NzaRunFixture.h"
 #include "admin/AdminStatements.h"
 #include "admin/CheckWrites.h"
-#include "db/engine/SqlText.h"
-#include "db/engine/PgDriver.h"
-#include "db/engine/RunLockFile.h"
-#include "db/engine/SqliteDriver.h"
+#include "db/engine/sql/SqlText.h"
+#include "db/engine/sql/PgDialect.h"
+#include "db/engine/kit/RunLockFile.h"
+#include "db/engine/sql/SqliteDialect.h"
 #ifndef _WIN32
 #include <unistd.h>
 #endif

@@ -13,16 +13,16 @@
 
 #include "admin/AdminStatements.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/OdbcDialect.h"
-#include "db/engine/OdbcDriver.h"
-#include "db/engine/OraDialect.h"
-#include "db/engine/SqliteDialect.h"
+#include "db/engine/odbc/OdbcProfile.h"
+#include "db/engine/odbc/OdbcDriver.h"
+#include "db/engine/sql/OraDialect.h"
+#include "db/engine/sql/SqliteDialect.h"
 
 namespace {
 
 // The translated text with every "?" (outside literals) given back its bind
 // name.
-std::string WithNames(const OdbcStatement& o) {
+std::string WithNames(const SqlStatement& o) {
   std::string out;
   std::size_t k = 0;
   bool literal = false;
@@ -51,7 +51,7 @@ TEST(OraDialect, EveryStatementOfTheBatchRunsAsWritten) {
   const std::regex bind(":b[0-9]+");
   int writes = 0;
   for (const AdminStatement& s : all) {
-    OdbcStatement o;
+    SqlStatement o;
     ASSERT_TRUE(OraDialect_Translate(s.sql.c_str(), &o)) << s.sql;
     // Markers in place of every bind name, one per occurrence.
     auto names = std::distance(std::sregex_iterator(o.shape.text.begin(), o.shape.text.end(), bind), std::sregex_iterator());
@@ -103,17 +103,17 @@ TEST(OraDialect, DiagnosticsMapToOracleNumbers) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OraDialect_MapStatus(c.state, c.native, c.message), c.status) << c.message;
-    EXPECT_EQ(Odbc_MapStatus(OdbcDialect::Oracle, c.state, c.native, c.message, SqlKind::Insert), c.status)
+    EXPECT_EQ(OdbcProfile_For(OdbcDialect::Oracle).mapStatus(c.state, c.native, c.message, SqlKind::Insert), c.status)
         << c.message;
   }
 }
 
 TEST(OdbcDialect, ChosenByTheDbmsName) {
-  EXPECT_EQ(Odbc_DialectOf("PostgreSQL"), OdbcDialect::Postgres);
-  EXPECT_EQ(Odbc_DialectOf("SQLite"), OdbcDialect::Sqlite);
-  EXPECT_EQ(Odbc_DialectOf("Oracle"), OdbcDialect::Oracle);
-  EXPECT_EQ(Odbc_DialectOf(""), OdbcDialect::Oracle);
-  EXPECT_EQ(Odbc_DialectOf(nullptr), OdbcDialect::Oracle);
+  EXPECT_EQ(OdbcProfile_Of("PostgreSQL").dialect, OdbcDialect::Postgres);
+  EXPECT_EQ(OdbcProfile_Of("SQLite").dialect, OdbcDialect::Sqlite);
+  EXPECT_EQ(OdbcProfile_Of("Oracle").dialect, OdbcDialect::Oracle);
+  EXPECT_EQ(OdbcProfile_Of("").dialect, OdbcDialect::Oracle);
+  EXPECT_EQ(OdbcProfile_Of(nullptr).dialect, OdbcDialect::Oracle);
 }
 
 TEST(OdbcDialect, ConnectStringBracesOnlyWhatNeedsThem) {
@@ -141,11 +141,11 @@ TEST(SqlitePlain, OracleFunctionsBecomeSqlitesOwn) {
        "select K  from T where D>'2004-02-29 00:00:00' and S=':b9'"},
   };
   for (const auto& c : cases) {
-    OdbcStatement o;
+    SqlStatement o;
     ASSERT_TRUE(SqlitePlain_Translate(c.sql, &o)) << c.sql;
     EXPECT_EQ(o.text, c.text);
   }
-  OdbcStatement o;
+  SqlStatement o;
   ASSERT_TRUE(SqlitePlain_Translate("insert into T (K,D) values (:b0,TO_DATE(:b1,'yyyymmddHH24MISS'))", &o));
   ASSERT_EQ(o.source.size(), 2u);
   EXPECT_EQ(o.shape.names[o.source[1]], "b1");
@@ -161,7 +161,7 @@ TEST(SqlitePlain, OracleFunctionsBecomeSqlitesOwn) {
 TEST(SqlitePlain, EveryStatementOfTheBatchTranslates) {
   const std::regex oracle("TO_CHAR|TO_DATE|CONCAT|sysdate|KzSystem|:b[0-9]", std::regex::icase);
   for (const AdminStatement& s : Admin_BatchStatements()) {
-    OdbcStatement o;
+    SqlStatement o;
     ASSERT_TRUE(SqlitePlain_Translate(s.sql.c_str(), &o)) << s.sql;
     if (o.shape.kind == SqlKind::Savepoint || o.shape.kind == SqlKind::RollbackTo) continue;
     EXPECT_FALSE(std::regex_search(o.text, oracle)) << o.text;
@@ -180,7 +180,7 @@ TEST(SqlitePlain, ResultCodesMapToOracleNumbers) {
 }
 
 TEST(OdbcOracle, TheRunLockIsOneExclusiveNamedLockHeldAcrossCommits) {
-  const std::string t = ODBC_ORA_RUN_LOCK_SQL;
+  const std::string t = ORA_RUN_LOCK_SQL;
   EXPECT_NE(t.find("DBMS_LOCK.ALLOCATE_UNIQUE('WELFRAST_RUN', h)"), std::string::npos) << t;
   // Exclusive, a wait of 5 seconds, not released by a commit.
   EXPECT_NE(t.find("DBMS_LOCK.REQUEST(h, DBMS_LOCK.X_MODE, 5, FALSE)"), std::string::npos) << t;
@@ -207,7 +207,7 @@ TEST(OdbcOracle, TheRunLockResultMapsToStatus) {
       {-1, ORA_INTERNAL},
       {6, ORA_INTERNAL},
   };
-  for (const Case& c : cases) EXPECT_EQ(Odbc_OraRunLockStatus(c.result), c.status) << c.result;
+  for (const Case& c : cases) EXPECT_EQ(Ora_RunLockStatus(c.result), c.status) << c.result;
 }
 
 }  // namespace

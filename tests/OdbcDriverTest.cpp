@@ -7,9 +7,9 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/OdbcDriver.h"
+#include "db/engine/odbc/OdbcDriver.h"
 
 namespace {
 

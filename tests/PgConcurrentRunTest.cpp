@@ -17,7 +17,7 @@
 #include "EngineFixture.h"
 #include "RunFixture.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/PgDriver.h"
+#include "db/engine/pg/PgDriver.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "db/engine/DbStatus.h"
-#include "db/engine/OdbcDialect.h"
-#include "db/engine/PgDialect.h"
+#include "db/engine/odbc/OdbcProfile.h"
+#include "db/engine/sql/PgDialect.h"
 
 namespace {
 
 TEST(PgTranslate, CalendarShiftAndParameterDates) {
-  PgStatement p;
+  SqlStatement p;
   ASSERT_TRUE(Pg_Translate(
       "select TO_CHAR(BakDtm,'yyyymmdd') ,BakJhr into :b0:b1,:b2:b3  from KzSystem.Kzt133Bak where BakDtm=(TO_DATE(:b14,'yyyymmdd')+:b15)",
       &p));
@@ -36,7 +36,7 @@ TEST(PgTranslate, CalendarShiftAndParameterDates) {
 }
 
 TEST(PgTranslate, TodayLiteralsAndOtherArguments) {
-  PgStatement p;
+  SqlStatement p;
   ASSERT_TRUE(Pg_Translate(
       "select NzpAkz into :b0:b1  from Kzt591Nzp where ((NzpAkz=:b0 and NzpGvn<trunc(sysdate)) and NzpGbi>trunc(sysdate))",
       &p));
@@ -61,10 +61,8 @@ TEST(PgTranslate, TodayLiteralsAndOtherArguments) {
 }
 
 TEST(PgTranslate, OdbcMarkersCastDateParameters) {
-  OdbcStatement o;
-  ASSERT_TRUE(Odbc_Translate(
-      OdbcDialect::Postgres,
-      "select TO_CHAR(BakDtm,'yyyymmdd') ,BakJhr into :b0:b1,:b2:b3  from KzSystem.Kzt133Bak where BakDtm=(TO_DATE(:b14,'yyyymmdd')+:b15)",
+  SqlStatement o;
+  ASSERT_TRUE(OdbcProfile_For(OdbcDialect::Postgres).translate("select TO_CHAR(BakDtm,'yyyymmdd') ,BakJhr into :b0:b1,:b2:b3  from KzSystem.Kzt133Bak where BakDtm=(TO_DATE(:b14,'yyyymmdd')+:b15)",
       &o));
   EXPECT_EQ(o.text,
             "select TO_CHAR(BakDtm,'yyyymmdd') ,BakJhr   from KzSystem.Kzt133Bak where "
@@ -77,7 +75,7 @@ TEST(PgTranslate, OdbcMarkersCastDateParameters) {
 
   // A name used twice is one "$k" for libpq but a marker per occurrence
   // here; a "$" inside a literal is not a parameter.
-  ASSERT_TRUE(Odbc_Translate(OdbcDialect::Postgres, "select K into :b0:b1  from T where K=:b2 or S=:b2 or S='$1'", &o));
+  ASSERT_TRUE(OdbcProfile_For(OdbcDialect::Postgres).translate("select K into :b0:b1  from T where K=:b2 or S=:b2 or S='$1'", &o));
   EXPECT_EQ(o.text, "select K   from T where K=? or S=? or S='$1'");
   ASSERT_EQ(o.source.size(), 2u);
   EXPECT_EQ(o.source[0], o.source[1]);
@@ -98,7 +96,7 @@ TEST(PgTranslate, SqlStatesMapToOracleNumbers) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Pg_MapSqlState(c.state, c.kind), c.status) << c.state;
-    EXPECT_EQ(Odbc_MapStatus(OdbcDialect::Postgres, c.state, 7, "message", c.kind), c.status) << c.state;
+    EXPECT_EQ(OdbcProfile_For(OdbcDialect::Postgres).mapStatus(c.state, 7, "message", c.kind), c.status) << c.state;
   }
 }
 

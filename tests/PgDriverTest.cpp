@@ -9,9 +9,9 @@
 
 #include "EngineFixture.h"
 #include "RunFixture.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/PgDriver.h"
+#include "db/engine/pg/PgDriver.h"
 
 namespace {
 

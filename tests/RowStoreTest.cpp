@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/engine/DbStatus.h"
-#include "db/engine/RowStore.h"
+#include "db/engine/kit/RowStore.h"
 
 namespace {
 

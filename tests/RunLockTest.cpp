@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 class RunLockTest : public EngineTest {};

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "DbFixture.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/SqlText.h"
+#include "db/engine/sql/SqlText.h"
 
 TEST(SqlText, SplitsTheIntoListAndBindsByName) {
   SqlShape s;

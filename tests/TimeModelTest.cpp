@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
 #include "db/Records.h"

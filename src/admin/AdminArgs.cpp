@@ -11,6 +11,7 @@
 
 #include "admin/AdminDb.h"
 #include "db/engine/DbStatus.h"
+#include "db/engine/session/DbSession.h"
 #include "db/schema/Schema.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 
 #if defined(__GNUC__)
 #define ADMIN_PRINTF(f, a) __attribute__((format(printf, f, a)))

@@ -10,7 +10,7 @@
 
 #include "admin/AdminKalender.h"
 #include "db/Records.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 namespace {

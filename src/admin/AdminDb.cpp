@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/engine/session/DbSession.h"
+
 bool Admin_SchemaEngine(const char* service, SchemaEngine* engine) {
   if (std::strncmp(service, "sqlite:", 7) == 0) {
     *engine = SchemaEngine::Sqlite;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include "db/Dbstd.h"
 #include "db/Records.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/SqlText.h"
+#include "db/engine/session/DbSession.h"
+#include "db/engine/sql/SqlText.h"
 
 namespace {
 

@@ -20,8 +20,9 @@
 #include "admin/AdminKalender.h"
 #include "db/Records.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/OdbcDriver.h"
-#include "db/engine/SqliteDriver.h"
+#include "db/engine/session/DbSession.h"
+#include "db/engine/odbc/OdbcDriver.h"
+#include "db/engine/sql/SqliteDialect.h"
 #include "util/Clock.h"
 #include "util/Text.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "admin/AdminArgs.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 namespace {

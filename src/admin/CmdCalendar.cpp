@@ -6,7 +6,7 @@
 #include "admin/AdminArgs.h"
 #include "admin/AdminKalender.h"
 #include "admin/Commands.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "admin/Commands.h"
 #include "db/Dbstd.h"
 #include "db/Records.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
-#include "db/engine/OdbcDriver.h"
-#include "db/engine/OraDate.h"
+#include "db/engine/odbc/OdbcDriver.h"
+#include "db/engine/sql/OraDate.h"
 #include "db/schema/Schema.h"
 #include "util/Clock.h"
 

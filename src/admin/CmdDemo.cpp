@@ -16,7 +16,7 @@
 #include "admin/AdminKalender.h"
 #include "admin/AdminSettings.h"
 #include "admin/Commands.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 #include "db/schema/Schema.h"
 #include "util/Clock.h"

@@ -24,7 +24,7 @@
 #include "admin/AdminZeilen.h"
 #include "admin/Commands.h"
 #include "db/DbMel.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 #include "eval/Eval.h"
 #include "eval/spur/Spur.h"

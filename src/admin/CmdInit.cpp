@@ -6,8 +6,8 @@
 
 #include "admin/AdminDb.h"
 #include "admin/Commands.h"
-#include "db/engine/DbDriver.h"
-#include "db/engine/OdbcDriver.h"
+#include "db/engine/session/DbSession.h"
+#include "db/engine/odbc/OdbcDriver.h"
 #include "db/schema/Schema.h"
 
 namespace {

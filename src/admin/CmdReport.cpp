@@ -14,7 +14,7 @@
 #include "admin/AdminZeilen.h"
 #include "admin/Commands.h"
 #include "admin/ReportHtml.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 #include "util/Clock.h"
 

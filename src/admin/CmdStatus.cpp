@@ -15,7 +15,7 @@
 #include "admin/AdminMeldungen.h"
 #include "admin/AdminStatus.h"
 #include "admin/Commands.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "config/Ini.h"
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/DbHost.h"
 #include "db/engine/DbStatus.h"
 #include "util/Text.h"

@@ -3,7 +3,7 @@
 // calendar statement. Each returns the database status; none of them logs.
 #include "db/Dbstd.h"
 
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/DbHost.h"
 #include "db/engine/DbStatus.h"
 

@@ -51,8 +51,22 @@
 // changed or deleted meanwhile by this session or by others are delivered as
 // they were) and stays open across the commits of the writes made meanwhile.
 // The drivers take the rows at the open into the cursor's own store (memory,
-// then a temporary file; RowStore.h), so no read transaction stays open
-// behind a cursor and memory does not grow with the result.
+// then a temporary file; kit/RowStore.h), so no read transaction stays open
+// behind a cursor and memory does not grow with the result; only the ODBC
+// driver outside a trial reads a cursor from a connection of its own (or,
+// on Oracle, from the session), a fetch's worth of rows at a time.
+//
+// The engine layer is a stack, each folder a library of its own:
+//   this folder  the interface (DbDriver.h, DbStatus.h);
+//   sql/         statement analysis, the dialects, values and dates: no
+//                engine library;
+//   kit/         what the drivers share: the write shape's savepoints,
+//                binding by name, row conversion, the statement cache, the
+//                cursors' stores, the run lock file, the benchmark's trace;
+//   sqlite/, pg/, odbc/   one driver per client library, none including
+//                another's header;
+//   session/     the session (DbSession.h) and the opener that picks a
+//                driver by the service text.
 #pragma once
 
 #include <cstddef>
@@ -193,61 +207,3 @@ class DbDriver {
   // trial. ORA_UNIMPLEMENTED without a trial.
   virtual int TrialRollback() { return ORA_UNIMPLEMENTED; }
 };
-
-// Opens a driver for a service text (the NET8 setting):
-//   "sqlite:PATH"                  embedded SQLite file (absolute or relative
-//                                  to the working directory)
-//   "postgresql://..." or "postgres://..."   libpq connection URI
-//   "pgservice:NAME"               libpq service from pg_service.conf
-//   "odbc:NAME"                    data source NAME of the ODBC driver manager
-// login and password go to engines that authenticate. With DB_OPEN_CREATE a
-// missing SQLite file is created (the operators' init); the batch never
-// creates one. On failure returns nullptr and puts the status into *status.
-// Never prints or logs.
-constexpr int DB_OPEN_CREATE = 1;
-DbDriver* Db_OpenDriver(const char* service, const char* login, const char* password, int* status,
-                        int flags = 0);
-
-// The session's driver (nullptr before a connect). Db_Install replaces it and
-// returns the previous one without deleting it; tests use it to put a
-// fault-injecting driver in front of a real one.
-DbDriver* Db_Session();
-DbDriver* Db_Install(DbDriver* driver);
-
-// Calls on the session's driver; ORA_NOT_CONNECTED (-3114) without one.
-int Db_Exec(const char* sql, const DbIn* in, int nin, const DbOut* out = nullptr, int nout = 0);
-int Db_Open(int cursor, const char* sql, const DbIn* in, int nin);
-int Db_Fetch(int cursor, const DbOut* out, int nout);
-int Db_Close(int cursor);
-int Db_Commit();
-int Db_LockRun();
-// Lost() and Reconnect() of the session's driver; Db_Lost gives
-// ORA_NOT_CONNECTED without a session, Db_Reconnect ORA_NOT_CONNECTED too.
-int Db_Lost();
-int Db_Reconnect();
-// Ends the session: deletes the driver (ending its connections, releasing
-// the run lock); later calls return ORA_NOT_CONNECTED.
-void Db_End();
-
-// The single-row write shape: run `savepoint` (status not examined), run the
-// write, commit on 0 or run `rollback` (status not examined) otherwise, and
-// return the write's status. `savepoint` is "savepoint <Function>_Sp" and
-// `rollback` "rollback  to <Function>_Sp".
-int Db_Write(const char* savepoint, const char* sql, const char* rollback, const DbIn* in, int nin);
-
-template <std::size_t NI>
-inline int Db_Write(const char* savepoint, const char* sql, const char* rollback, const DbIn (&in)[NI]) {
-  return Db_Write(savepoint, sql, rollback, in, static_cast<int>(NI));
-}
-template <std::size_t NI, std::size_t NO>
-inline int Db_SelectInto(const char* sql, const DbIn (&in)[NI], const DbOut (&out)[NO]) {
-  return Db_Exec(sql, in, static_cast<int>(NI), out, static_cast<int>(NO));
-}
-template <std::size_t NI>
-inline int Db_Open(int cursor, const char* sql, const DbIn (&in)[NI]) {
-  return Db_Open(cursor, sql, in, static_cast<int>(NI));
-}
-template <std::size_t NO>
-inline int Db_Fetch(int cursor, const DbOut (&out)[NO]) {
-  return Db_Fetch(cursor, out, static_cast<int>(NO));
-}

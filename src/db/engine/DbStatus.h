@@ -20,6 +20,7 @@ constexpr int ORA_SELECT_LIST = -1007;      // into list does not match the sele
 constexpr int ORA_NOT_ALL_BOUND = -1008;    // not all variables bound
 constexpr int ORA_LOGON_DENIED = -1017;     // invalid username/password
 constexpr int ORA_PRIVILEGES = -1031;       // insufficient privileges (read-only)
+constexpr int ORA_NO_SAVEPOINT = -1086;     // savepoint never established
 constexpr int ORA_NOT_NULL = -1400;         // NULL into a NOT NULL column
 constexpr int ORA_TRUNCATED = -1406;        // fetched column value was truncated (does not fit its field)
 constexpr int ORA_TOO_MANY_ROWS = -1422;    // single-row select found several rows

@@ -1,6 +1,6 @@
 #include "db/schema/Schema.h"
 
-#include "db/engine/DbDriver.h"
+#include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
 namespace {
