@@ -252,7 +252,19 @@ int History(SchemaEngine engine, const std::vector<std::string>& persons, long d
                        DbInTxt("b3", "AZ38"),      DbInTxt("b4", "MONT"), DbInTxt("b5", "T1"),
                        DbInTxt("b6", "F1")};
     for (const std::string& s : sql) {
-      int st = Db_Exec(s.c_str(), in, static_cast<int>(sizeof in / sizeof in[0]));
+      // Each statement is given the names it uses, as binding by name wants.
+      std::vector<DbIn> used;
+      for (const DbIn& v : in) {
+        const std::string name = std::string(":") + v.name;
+        for (std::size_t at = s.find(name); at != std::string::npos; at = s.find(name, at + 1)) {
+          const std::size_t end = at + name.size();
+          if (end >= s.size() || s[end] < '0' || s[end] > '9') {
+            used.push_back(v);
+            break;
+          }
+        }
+      }
+      int st = Db_Exec(s.c_str(), used.data(), static_cast<int>(used.size()));
       if (st != DB_OK) return st;
     }
   }

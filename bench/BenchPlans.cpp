@@ -154,6 +154,10 @@ int Bench_Plans(const char* sqliteFile, const char* service, const char* login, 
       const std::string system = after != 0 ? sql : Untranslated(sql);
       std::string text;
       const std::string plan = db != nullptr ? PlanSqlite(db, system, l, &text) : PlanPg(conn, system, l, &text);
+      // The text as the engine ran it before: without the parentheses that
+      // kept the ranges away.
+      static const std::regex parens("\\((:b[0-9]+)\\)|\\((\\$[0-9]+)\\)");
+      if (after == 0) text = std::regex_replace(text, parens, "$1$2");
       *out += after != 0 ? "After" : "Before";
       *out += ":\n\n```\n" + text + "\n--\n" + plan + "```\n\n";
     }
