@@ -110,6 +110,9 @@ class DayRangeRunTest : public EngineTest {
           n + ",300)");
       Sql("insert into Kzt140Azv values ('AZ1'," + q + ",'PS" + n + "'," + n + ",2,3,4,5,6,7,8,9)");
     }
+    // A version of the model from a year after 9999: to_char gives it a text
+    // of nine digits, below every day of the years 2000 and after.
+    if (pg) Sql("insert into Kzt140Azv values ('AZ1','10000-01-01 00:00:00','PSX',0,2,3,4,5,6,7,8,9)");
     // Bookings without a date: the window's start compares their time alone.
     Sql("insert into Kzt328Bup (BupPnr,BupVon,BupUhr,BupBis,BupEnd,BupTvo,BupTbi) values "
         "('P1',NULL,'2004-10-26 21:00:00',NULL,NULL,90,2),"
@@ -226,6 +229,7 @@ TEST_P(DayRangeRunTest, LookupsGiveWhatThePlainComparisonGives) {
     // to_char gives a date before Christ the text of the same day after.
     EXPECT_TRUE(has("[20041028] Tag st=-1422"));
     EXPECT_TRUE(has("[20041027] Tag st=-1422"));
+    EXPECT_TRUE(has("[20041026] Ztg st=0 20041026 AGR2 PSX"));
   } else {
     EXPECT_TRUE(has("[20041027] Tag st=0 T4 4"));
     EXPECT_TRUE(has("[20041030] Tag st=0 T7 7"));  // stored as 'YYYY-MM-DD'

@@ -79,9 +79,11 @@ TEST(DayRange, PostgresComparisonsTakeRangesWithDerivedBounds) {
        "select TagOne   from Kzt327Tag where (TagPnr=$1 and ((TagTag>=$2 and TagTag<$3 or "
        "TagTag<TIMESTAMP '0001-01-01 00:00:00') and TO_CHAR(TagTag,'yyyymmdd')=$4))",
        {"b0", "b15#from", "b15#until", "b15"}},
-      // Up to a day needs no arm for the dates before Christ: they are below.
+      // Up to a day needs no arm for the dates before Christ (they are
+      // below), but one for the years after 9999 (their text is longer).
       {"select A  from T where (K=:b0 and TO_CHAR(D,'yyyymmdd')<=:b1) order by D desc",
-       "select A  from T where (K=$1 and (D<$2 and TO_CHAR(D,'yyyymmdd')<=$3)) order by D desc",
+       "select A  from T where (K=$1 and ((D<$2 or D>=TIMESTAMP '10000-01-01 00:00:00') and "
+       "TO_CHAR(D,'yyyymmdd')<=$3)) order by D desc",
        {"b0", "b1#until", "b1"}},
       // A window's start: from the day, also the rows without a date.
       {"select A  from T where ((P=:b0 and CONCAT(TO_CHAR(V,'yyyymmdd'),TO_CHAR(U,'HH24MISS'))>=:b1) and "
