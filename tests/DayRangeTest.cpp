@@ -79,12 +79,10 @@ TEST(DayRange, PostgresComparisonsTakeRangesWithDerivedBounds) {
        "select TagOne   from Kzt327Tag where (TagPnr=$1 and ((TagTag>=$2 and TagTag<$3 or "
        "TagTag<TIMESTAMP '0001-01-01 00:00:00') and TO_CHAR(TagTag,'yyyymmdd')=$4))",
        {"b0", "b15#from", "b15#until", "b15"}},
-      // Up to a day needs no arm for the dates before Christ (they are
-      // below), but one for the years after 9999 (their text is longer).
+      // Up to a day keeps its text: a year after 9999 has a longer text,
+      // which sorts below the days of the years 2000 and after.
       {"select A  from T where (K=:b0 and TO_CHAR(D,'yyyymmdd')<=:b1) order by D desc",
-       "select A  from T where (K=$1 and ((D<$2 or D>=TIMESTAMP '10000-01-01 00:00:00') and "
-       "TO_CHAR(D,'yyyymmdd')<=$3)) order by D desc",
-       {"b0", "b1#until", "b1"}},
+       "select A  from T where (K=$1 and TO_CHAR(D,'yyyymmdd')<=$2) order by D desc", {"b0", "b1"}},
       // A window's start: from the day, also the rows without a date.
       {"select A  from T where ((P=:b0 and CONCAT(TO_CHAR(V,'yyyymmdd'),TO_CHAR(U,'HH24MISS'))>=:b1) and "
        "CONCAT(TO_CHAR(B,'yyyymmdd'),TO_CHAR(E,'HH24MISS'))<=:b2) order by P,V,U",

@@ -64,10 +64,9 @@ void RewriteToDate(std::string& t, std::vector<SqlDateParam>* dates, int* error)
 // raises an error for a month 13 and accepts texts the comparison never
 // matches), and its to_char is not indexable. to_char gives the year of a
 // date before Christ without its era, so those dates stay in every range
-// that has a lower bound, and a year after 9999 in five digits or more, so
-// those stay in every range with an upper bound; a window's start (the
-// CONCAT form) also keeps the rows without a date, whose text is the time
-// alone.
+// that has a lower bound; a window's start (the CONCAT form) also keeps the
+// rows without a date, whose text is the time alone. A comparison up to a
+// day ("<=") keeps its text: see below.
 void RewriteDayCompares(std::string& t, std::vector<SqlDateParam>* dates) {
   Sql_RewriteDayCompares(t, [dates](const std::string& s, const SqlDayCompare& c) {
     const std::string& col = c.column;
@@ -79,9 +78,11 @@ void RewriteDayCompares(std::string& t, std::vector<SqlDateParam>* dates) {
       if (c.concat) range += " or " + col + " IS NULL";
       range = "(" + range + ")";
     } else {
-      // A year after 9999 has a longer text, which sorts below most days.
-      range = "(" + col + "<" + Sql_DateParam(dates, c.name, SQL_DAY_UNTIL) + " or " + col +
-              ">=TIMESTAMP '10000-01-01 00:00:00')";
+      // Up to a day: a year after 9999 has a longer text, which sorts below
+      // most days, so the range would need an arm above the calendar's end
+      // too; the lookups that compare so (a model's validity) read small
+      // tables, and the comparison stays alone.
+      return std::string();
     }
     return "(" + range + " and " + s.substr(c.at, c.end - c.at) + ")";
   });
