@@ -10,11 +10,14 @@ struct BenchCounts {
   long rows = 0;     // work rows
   long closed = 0;   // of those, closed
   long markers = 0;  // NZS markers
+  long history = 0;  // rows of history of the persons under the time model
 };
 
 // Creates the tables and fills them on the session's driver: `rows` work
-// rows for `seed`. Returns 0 or the first failing status.
-int Bench_Fill(SchemaEngine engine, long rows, unsigned long long seed, BenchCounts* counts);
+// rows for `seed`, and about `history` rows of the years before them for the
+// persons under the time model (0: none). Returns 0 or the first failing
+// status.
+int Bench_Fill(SchemaEngine engine, long rows, long history, unsigned long long seed, BenchCounts* counts);
 
 // Closed work rows, and of those the rows the batch evaluated, on the
 // session's driver.
@@ -26,3 +29,11 @@ int Bench_Evaluated(long* closed, long* evaluated);
 double Bench_ReplaySqlite(const char* dbFile, const char* trace, std::string* error);
 double Bench_ReplayPg(const char* service, const char* login, const char* password, const char* trace,
                       std::string* error);
+
+// The engine's own plans (EXPLAIN QUERY PLAN, EXPLAIN) of the per-person
+// lookups that compare a day as text, before and after the ranges of the
+// dialects, for the person `pnr` and the day `day` (yyyymmdd), in Markdown:
+// of the SQLite file `sqliteFile`, or (sqliteFile nullptr) of the
+// PostgreSQL service. Returns 0, or 1 when the database cannot be opened.
+int Bench_Plans(const char* sqliteFile, const char* service, const char* login, const char* password,
+                const char* pnr, const char* day, std::string* out);

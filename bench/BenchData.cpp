@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "admin/AdminKalender.h"
 #include "db/engine/session/DbSession.h"
@@ -200,24 +201,115 @@ void Parameter(Writer& w) {
          in);
 }
 
+// History: the years before the workload of every person under the time
+// model, as a site keeps them. Each day of history is seven rows: the
+// working-time model, the day frame, two bookings, the day model and two
+// entries of the break model. A statement per table and person writes all
+// of that person's days in one go (the days counted by the engine itself,
+// the person, the number of days and the newest day bound), all in one
+// transaction, so that millions of rows take seconds, not hours.
+constexpr long kHistoryRowsPerDay = 7;
+
+// The day `n` days before the newest (:b2, 'YYYY-MM-DD') at a time of day, as
+// each engine writes it.
+std::string HistoryDay(SchemaEngine engine, const char* time) {
+  if (engine == SchemaEngine::Sqlite) return std::string("date(:b2,'-'||n||' days')||' ") + time + "'";
+  return std::string("(CAST(:b2 AS timestamp)-n*interval '1 day'+interval '") + time + "')";
+}
+
+int History(SchemaEngine engine, const std::vector<std::string>& persons, long days, int64_t newest) {
+  const bool lite = engine == SchemaEngine::Sqlite;
+  const std::string from =
+      lite ? " with recursive d(n) as (select 0 union all select n+1 from d where n+1<:b1) select "
+           : " select ";
+  const std::string tail = lite ? " from d" : " from generate_series(0,:b1-1) d(n)";
+  auto day = [&](const char* time) { return HistoryDay(engine, time); };
+  const std::string sql[] = {
+      "insert into Kzt329Ztg (ZtgPnr,ZtgVon,ZtgAzt,ZtgAgr,ZtgTtp)" + from + ":b0," + day("00:00:00") +
+          ",:b3,:b4,:b5" + tail,
+      "insert into Kzt327Tag (TagPnr,TagTag,TagVon,TagUhr,TagBis,TagEnd,TagTgb,TagOne)" + from + ":b0," +
+          day("00:00:00") + "," + day("00:00:00") + "," + day("06:00:00") + "," + day("00:00:00") + "," +
+          day("15:30:00") + ",:b6,1" + tail,
+      "insert into Kzt328Bup (BupPnr,BupVon,BupUhr,BupFkt,BupBis,BupEnd,BupFfk,BupTvo,BupTbi,BupAvo,BupAbi,BupWzv,"
+      "BupWzb)" + from + ":b0," + day("00:00:00") + "," + day("06:50:00") + ",1," + day("00:00:00") + "," +
+          day("11:00:00") + ",0,410,660,0,0,0,0" + tail,
+      "insert into Kzt328Bup (BupPnr,BupVon,BupUhr,BupFkt,BupBis,BupEnd,BupFfk,BupTvo,BupTbi,BupAvo,BupAbi,BupWzv,"
+      "BupWzb)" + from + ":b0," + day("00:00:00") + "," + day("11:20:00") + ",1," + day("00:00:00") + "," +
+          day("15:40:00") + ",0,680,940,0,0,0,0" + tail,
+      "insert into Kzt322Gaz (GazPnr,GazDtm,GazMav,GazMab,GazNov,GazNob,GazKev,GazGlv,GazGlb,GazKeb,GazSol)" + from +
+          ":b0," + day("00:00:00") + ",0,0,420,930,0,0,0,0,510" + tail,
+      "insert into Kzt323Gps (GpsPnr,GpsDtm,GpsLfd,GpsVon,GpsBis,GpsMin,GpsMax,GpsInt,GpsPse)" + from + ":b0," +
+          day("00:00:00") + ",1,570,585,0,0,0,0" + tail,
+      "insert into Kzt323Gps (GpsPnr,GpsDtm,GpsLfd,GpsVon,GpsBis,GpsMin,GpsMax,GpsInt,GpsPse)" + from + ":b0," +
+          day("00:00:00") + ",2,720,750,0,0,0,0" + tail,
+  };
+  char d[9];
+  Kal_Text(newest, d);
+  const std::string iso = std::string(d, 4) + "-" + std::string(d + 4, 2) + "-" + std::string(d + 6, 2);
+  const int32_t n = static_cast<int32_t>(days);
+  for (const std::string& pnr : persons) {
+    const DbIn in[] = {DbInTxt("b0", pnr.c_str()), DbInInt("b1", n),     DbInTxt("b2", iso.c_str()),
+                       DbInTxt("b3", "AZ38"),      DbInTxt("b4", "MONT"), DbInTxt("b5", "T1"),
+                       DbInTxt("b6", "F1")};
+    for (const std::string& s : sql) {
+      // Each statement is given the names it uses, as binding by name wants.
+      std::vector<DbIn> used;
+      for (const DbIn& v : in) {
+        const std::string name = std::string(":") + v.name;
+        for (std::size_t at = s.find(name); at != std::string::npos; at = s.find(name, at + 1)) {
+          const std::size_t end = at + name.size();
+          if (end >= s.size() || s[end] < '0' || s[end] > '9') {
+            used.push_back(v);
+            break;
+          }
+        }
+      }
+      int st = Db_Exec(s.c_str(), used.data(), static_cast<int>(used.size()));
+      if (st != DB_OK) return st;
+    }
+  }
+  return Db_Commit();
+}
+
 }  // namespace
 
-int Bench_Fill(SchemaEngine engine, long rows, unsigned long long seed, BenchCounts* counts) {
+int Bench_Fill(SchemaEngine engine, long rows, long history, unsigned long long seed, BenchCounts* counts) {
   int st = Schema_Install(engine);
   if (st != DB_OK) return st;
   int64_t erster = 0;
   Kal_Lesen("20260105", &erster);
+  // The persons under the time model (every other marker) and the days of
+  // history each of them gets.
+  const long markers = (rows + 4) / 5;
+  std::vector<std::string> persons;
+  for (long m = 1; m < markers; m += 2) {
+    char pnr[9];
+    std::snprintf(pnr, sizeof pnr, "%07u", static_cast<unsigned>(m % 10000000));
+    persons.emplace_back(pnr);
+  }
+  long days = 0;
+  if (history > 0 && !persons.empty()) {
+    const long perPerson = kHistoryRowsPerDay * static_cast<long>(persons.size());
+    days = (history + perPerson - 1) / perPerson;
+  }
+  const int64_t newest = erster - 8;  // the day before the calendar of the workload
   KalErgebnis k;
-  st = Kal_Fuellen(erster - 7, erster + 70, &k);
+  st = Kal_Fuellen(erster - 7 - days, erster + 70, &k);
   if (st != DB_OK) return st;
+  if (days > 0) {
+    st = History(engine, persons, days, newest);
+    if (st != DB_OK) return st;
+  }
+  counts->history = days * kHistoryRowsPerDay * static_cast<long>(persons.size());
 
   Rng rng{seed * 2862933555777941757ULL + 3037000493ULL};
   Writer w;
   Models(w);
   Parameter(w);
-  const long markers = (rows + 4) / 5;
   int32_t nummer = 0;
+  const long historyRows = counts->history;
   *counts = BenchCounts{};
+  counts->history = historyRows;
   for (long m = 0; m < markers && w.status == DB_OK; ++m) {
     char apl[11], apk[13], pnr[9];
     const unsigned mm = static_cast<unsigned>(m % 10000000);
@@ -290,6 +382,12 @@ int Bench_Fill(SchemaEngine engine, long rows, unsigned long long seed, BenchCou
     ++counts->markers;
   }
   w.Flush();
+  // PostgreSQL plans by its statistics: the tables analysed as autovacuum
+  // would soon after such a fill, whenever the run starts.
+  if (w.status == DB_OK && engine == SchemaEngine::Postgres) {
+    w.status = Db_Exec("analyze", nullptr, 0);
+    if (w.status == DB_OK) w.status = Db_Commit();
+  }
   return w.status;
 }
 

@@ -1,10 +1,14 @@
 // welfrast-bench: measures the batch on a generated workload.
 //
-//   welfrast-bench measure --engine sqlite|postgresql --rows N [--reps R]
-//                  [--seed S] --bin BUILD_DIR --dir WORK_DIR
+//   welfrast-bench measure --engine sqlite|postgresql --rows N [--history H]
+//                  [--reps R] [--seed S] --bin BUILD_DIR --dir WORK_DIR
+//       (--history H: about H rows of the years before the work rows for the
+//        persons under the time model, as a site keeps them)
 //       (--reps 0: the traced run itself is measured, the replay runs once;
 //        --trace-bin DIR: the trace comes from the build in DIR, e.g. to
 //        measure an earlier build that cannot trace against the same replay)
+//   welfrast-bench plans --engine sqlite|postgresql --rows N [--history H] --dir WORK_DIR
+//       (the engine's plans of the per-person lookups, see Bench_Plans)
 //   welfrast-bench fsync DIR
 //   welfrast-bench replay SQLITE_FILE TRACE
 //
@@ -46,6 +50,7 @@ namespace {
 struct Options {
   std::string engine = "sqlite";
   long rows = 1000;
+  long history = 0;  // rows of history beside the work rows
   int reps = 3;
   unsigned long long seed = 1;
   std::string bin;
@@ -142,7 +147,8 @@ bool Fill(const Options& o, const std::string& service, const std::string& login
     return false;
   }
   DbDriver* prev = Db_Install(d);
-  st = Bench_Fill(o.engine == "sqlite" ? SchemaEngine::Sqlite : SchemaEngine::Postgres, o.rows, o.seed, counts);
+  st = Bench_Fill(o.engine == "sqlite" ? SchemaEngine::Sqlite : SchemaEngine::Postgres, o.rows, o.history,
+                  o.seed, counts);
   Db_Install(prev);
   delete d;
   if (st != DB_OK) std::fprintf(stderr, "welfrast-bench: filling the tables failed (%d)\n", st);
@@ -329,11 +335,52 @@ int Measure(const Options& o) {
   char walText[32] = "-";
   if (!pg) std::snprintf(walText, sizeof walText, "%.1f", static_cast<double>(wal) / (1024.0 * 1024.0));
   // engine rows markers rows/s batch_s cpu_s rss_MB wal_MB replay_s ratio evaluated replay_cpu_s verify_s
-  // verify_rows/s (verify compares the closed rows, the batch's rate counts all rows)
-  std::printf("%s %ld %ld %.1f %.2f %.2f %.1f %s %.2f %.2f %ld/%ld %.2f %.2f %.1f\n", o.engine.c_str(), o.rows,
+  // verify_rows/s (verify compares the closed rows, the batch's rate counts all rows) history_rows
+  // ms_per_row
+  std::printf("%s %ld %ld %.1f %.2f %.2f %.1f %s %.2f %.2f %ld/%ld %.2f %.2f %.1f %ld %.3f\n", o.engine.c_str(), o.rows,
               counts.markers, static_cast<double>(o.rows) / wall, wall, Median(cpus), static_cast<double>(rss) / 1024.0,
               walText, replay, wall / replay, counts.closed, counts.closed, Median(replayCpus), verifyWall,
-              verifyWall > 0 ? static_cast<double>(counts.closed) / verifyWall : 0.0);
+              verifyWall > 0 ? static_cast<double>(counts.closed) / verifyWall : 0.0, counts.history,
+              1000.0 * wall / static_cast<double>(o.rows));
+  return 0;
+}
+
+// The plans of the per-person lookups on a database filled as for measure,
+// printed in Markdown; for the first person under the time model and a day
+// of the workload.
+int Plans(const Options& o) {
+  const bool pg = o.engine == "postgresql";
+  std::error_code ec;
+  const fs::path root = fs::absolute(o.dir);
+  fs::create_directories(root, ec);
+  const std::string base = (root / "base.db").string();
+  std::string login = "welfrast", pass = "bench";
+  PgAdmin admin;
+  if (pg) {
+    login = Env("WELFRAST_PG_USER");
+    pass = Env("WELFRAST_PG_PASSWORD");
+    const std::string services = (root / "pg_service.conf").string();
+    if (!admin.Open() || !WriteServiceFile(services)) {
+      std::fprintf(stderr, "welfrast-bench: no PostgreSQL server (WELFRAST_PG_URI)\n");
+      return 1;
+    }
+    setenv("PGSERVICEFILE", services.c_str(), 1);
+    if (!admin.Run("DROP DATABASE IF EXISTS wfbench_base") || !admin.Run("CREATE DATABASE wfbench_base")) return 1;
+  } else {
+    fs::remove(base, ec);
+  }
+  BenchCounts counts;
+  if (!Fill(o, pg ? std::string("pgservice:wfbench_base") : "sqlite:" + base, login, pass, &counts)) return 1;
+  std::string out;
+  const int st = Bench_Plans(pg ? nullptr : base.c_str(), "wfbench_base", login.c_str(), pass.c_str(), "0000001",
+                             "20260106", &out);
+  if (pg) admin.Run("DROP DATABASE IF EXISTS wfbench_base");
+  if (st != 0) {
+    std::fprintf(stderr, "welfrast-bench: cannot open the database for its plans\n");
+    return 1;
+  }
+  std::printf("## %s, %ld work rows, %ld rows of history\n\n%s", o.engine.c_str(), o.rows, counts.history,
+              out.c_str());
   return 0;
 }
 
@@ -371,8 +418,10 @@ int main(int argc, char** argv) {
     else std::printf("%.2f\n", s);
     return s < 0 ? 1 : 0;
   }
-  if (argc < 2 || std::strcmp(argv[1], "measure") != 0) {
-    std::fprintf(stderr, "usage: welfrast-bench measure --engine E --rows N [--reps R] [--seed S] --bin DIR --dir DIR\n"
+  const bool plans = argc >= 2 && std::strcmp(argv[1], "plans") == 0;
+  if (argc < 2 || (std::strcmp(argv[1], "measure") != 0 && !plans)) {
+    std::fprintf(stderr, "usage: welfrast-bench measure --engine E --rows N [--history H] [--reps R] [--seed S] --bin DIR --dir DIR\n"
+                         "       welfrast-bench plans --engine E --rows N [--history H] --dir DIR\n"
                          "       welfrast-bench fsync DIR\n");
     return 2;
   }
@@ -381,6 +430,7 @@ int main(int argc, char** argv) {
     std::string k = argv[i], v = argv[i + 1];
     if (k == "--engine") o.engine = v;
     else if (k == "--rows") o.rows = std::atol(v.c_str());
+    else if (k == "--history") o.history = std::atol(v.c_str());
     else if (k == "--reps") o.reps = std::atoi(v.c_str());
     else if (k == "--seed") o.seed = std::strtoull(v.c_str(), nullptr, 10);
     else if (k == "--bin") o.bin = v;
@@ -391,6 +441,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (plans && !o.dir.empty() && o.rows >= 1) return Plans(o);
   if (o.bin.empty() || o.dir.empty() || o.rows < 1 || o.reps < 0) {
     std::fprintf(stderr, "welfrast-bench: --bin and --dir are needed, rows at least 1\n");
     return 2;

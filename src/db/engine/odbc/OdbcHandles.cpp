@@ -6,6 +6,7 @@
 
 #include "db/engine/DbStatus.h"
 #include "db/engine/sql/OraDate.h"
+#include "db/engine/sql/SqlDayRange.h"
 
 namespace {
 
@@ -140,11 +141,10 @@ int Odbc_Bind(OdbcStmt& s, const DbIn* in, int nin, BoundNames* names, OdbcStatu
     SQLUSMALLINT num = static_cast<SQLUSMALLINT>(k + 1);
     SQLRETURN rc;
     if (!p.dateFormat[k].empty()) {
-      OraDateTime dt{};
-      int dst = Ora_ToDate(ValueText(v).c_str(), p.dateFormat[k].c_str(), &dt);
+      bool null = false;
+      int dst = Sql_DateParamValue(p.dateFormat[k], ValueText(v), &b.text, &null);
       if (dst < 0) return dst;
-      b.text = dst == 1 ? std::string() : Ora_Stored(dt);
-      b.ind = dst == 1 ? SQL_NULL_DATA : SQL_NTS;
+      b.ind = null ? SQL_NULL_DATA : SQL_NTS;
       rc = SQLBindParameter(s.h, num, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 19, 0, b.text.data(),
                             static_cast<SQLLEN>(b.text.size() + 1), &b.ind);
     } else {

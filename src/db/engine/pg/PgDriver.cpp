@@ -27,6 +27,7 @@
 #include "db/engine/kit/StatementCache.h"
 #include "db/engine/sql/DbValue.h"
 #include "db/engine/sql/OraDate.h"
+#include "db/engine/sql/SqlDayRange.h"
 #include "db/engine/sql/PgDialect.h"
 
 namespace {
@@ -121,16 +122,11 @@ int BindParams(const SqlStatement& p, const DbIn* in, int nin, Bound* b) {
   for (std::size_t k = 0; k < m; ++k) {
     const DbIn& v = *byName[p.source[k]];
     if (!p.dateFormat[k].empty()) {
-      std::string src = Number(v);
-      OraDateTime dt{};
-      int rc = Ora_ToDate(src.c_str(), p.dateFormat[k].c_str(), &dt);
+      bool null = false;
+      int rc = Sql_DateParamValue(p.dateFormat[k], Number(v), &b->text[k], &null);
       if (rc < 0) return rc;
       b->types[k] = OID_TIMESTAMP;
-      if (rc == 1) {
-        b->null[k] = true;
-      } else {
-        b->text[k] = Ora_Stored(dt);
-      }
+      b->null[k] = null;
       continue;
     }
     switch (v.type) {

@@ -8,6 +8,7 @@
 
 #include "db/engine/DbStatus.h"
 #include "db/engine/sql/OraDate.h"
+#include "db/engine/sql/SqlDayRange.h"
 
 namespace {
 
@@ -57,6 +58,36 @@ void RewriteToDate(std::string& t, std::vector<SqlDateParam>* dates, int* error)
   }
 }
 
+// A day compared as text gets its range on the column beside it, with bounds
+// the driver derives from the bound text (SQL_DAY_FROM, SQL_DAY_UNTIL): the
+// server has no reading of a text as a date that fails softly (to_timestamp
+// raises an error for a month 13 and accepts texts the comparison never
+// matches), and its to_char is not indexable. to_char gives the year of a
+// date before Christ without its era, so those dates stay in every range
+// that has a lower bound; a window's start (the CONCAT form) also keeps the
+// rows without a date, whose text is the time alone. A comparison up to a
+// day ("<=") keeps its text: see below.
+void RewriteDayCompares(std::string& t, std::vector<SqlDateParam>* dates) {
+  Sql_RewriteDayCompares(t, [dates](const std::string& s, const SqlDayCompare& c) {
+    const std::string& col = c.column;
+    std::string range;
+    if (c.op == "=" || c.op == ">=") {
+      range = col + ">=" + Sql_DateParam(dates, c.name, SQL_DAY_FROM);
+      if (c.op == "=") range += " and " + col + "<" + Sql_DateParam(dates, c.name, SQL_DAY_UNTIL);
+      range += " or " + col + "<TIMESTAMP '0001-01-01 00:00:00'";
+      if (c.concat) range += " or " + col + " IS NULL";
+      range = "(" + range + ")";
+    } else {
+      // Up to a day: a year after 9999 has a longer text, which sorts below
+      // most days, so the range would need an arm above the calendar's end
+      // too; the lookups that compare so (a model's validity) read small
+      // tables, and the comparison stays alone.
+      return std::string();
+    }
+    return "(" + range + " and " + s.substr(c.at, c.end - c.at) + ")";
+  });
+}
+
 }  // namespace
 
 int Pg_MapSqlState(const char* state, SqlKind kind) {
@@ -89,6 +120,7 @@ bool Pg_Translate(const char* sql, SqlStatement* out) {
   std::string t = out->shape.text;
   RewriteDatePlusDays(t);
   std::vector<SqlDateParam> dates;
+  RewriteDayCompares(t, &dates);
   RewriteToDate(t, &dates, &out->error);
   Sql_ReplaceWord(t, "trunc(sysdate)", "date_trunc('day',CAST(statement_timestamp() AS timestamp))");
   Sql_ReplaceWord(t, "sysdate", "date_trunc('second',CAST(statement_timestamp() AS timestamp))");

@@ -15,8 +15,11 @@
 // is kept); TO_DATE of a literal becomes a timestamp literal; a date plus a
 // number of days adds whole (or fractional) days as an interval; sysdate is
 // the server's local time to the second, trunc(sysdate) today at 00:00;
-// CONCAT, TO_CHAR and the KzSystem qualifier are PostgreSQL's own. False for
-// a text that cannot be analysed.
+// CONCAT, TO_CHAR and the KzSystem qualifier are PostgreSQL's own; a day
+// compared as text, TO_CHAR(column,'yyyymmdd') with a bind, gets the day's
+// range on the column beside it, its bounds two more timestamp parameters
+// (SQL_DAY_FROM, SQL_DAY_UNTIL, see SqlDayRange.h). False for a text that
+// cannot be analysed.
 // The text comes rendered with PostgreSQL's "$n" markers, one per bind name
 // of the translation.
 bool Pg_Translate(const char* sql, SqlStatement* out);

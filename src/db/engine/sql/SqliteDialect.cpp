@@ -7,6 +7,7 @@
 
 #include "db/engine/DbStatus.h"
 #include "db/engine/sql/OraDate.h"
+#include "db/engine/sql/SqlDayRange.h"
 
 std::string Sqlite_Dialect(const SqlShape& shape) {
   std::string t = shape.text;
@@ -24,6 +25,24 @@ std::string Sqlite_Dialect(const SqlShape& shape) {
     Sql_ReplaceWord(head, "TO_CHAR", "WF_FETCH_CHAR");
     if (from != std::string::npos) head.append(t, from, std::string::npos);
     t = std::move(head);
+  }
+  // A day compared as text in a single-row select gets its range on the
+  // column beside it, the bounds read from the bound text by the driver's
+  // WF_DAY_FROM and WF_DAY_UNTIL. Not in a cursor: the rows its conditions
+  // pass over are reported when their stored date is no date, and a range
+  // would pass over fewer. Not the CONCAT form: a text there that is no
+  // date leaves the time alone, which may compare above the window's start
+  // wherever the column sorts.
+  if (shape.hasInto) {
+    Sql_RewriteDayCompares(t, [](const std::string& s, const SqlDayCompare& c) {
+      if (c.concat) return std::string();
+      const std::string& col = c.column;
+      const std::string bind = ":" + c.name;
+      std::string range;
+      if (c.op != "<=") range = col + ">=WF_DAY_FROM(" + bind + ")";
+      if (c.op != ">=") range += (range.empty() ? "" : " and ") + col + "<WF_DAY_UNTIL(" + bind + ")";
+      return "(" + range + " and " + s.substr(c.at, c.end - c.at) + ")";
+    });
   }
   return t;
 }

@@ -12,7 +12,14 @@
 #include "db/engine/sql/SqlStatement.h"
 #include "db/engine/sql/SqlText.h"
 
-// The text the native driver prepares for an analysed statement.
+// The text the native driver prepares for an analysed statement. A
+// single-row select that compares a day as text, TO_CHAR(column,'yyyymmdd')
+// with "=", "<=" or ">=" and a bind, gets the range of that day on the
+// column beside the comparison: WF_DAY_FROM(text) is the day's stored form
+// 'YYYY-MM-DD' (every stored date of that day starts with it, so it sorts at
+// or after it), WF_DAY_UNTIL(text) the next day's; for a text that names no
+// day they are '' and an empty blob (below and above every text), so the
+// comparison alone decides.
 std::string Sqlite_Dialect(const SqlShape& shape);
 
 // The text for sqliteodbc, rendered with "?" markers; false when the text

@@ -18,6 +18,7 @@
 #include "db/engine/sql/DbValue.h"
 #include "db/engine/sql/OraDate.h"
 #include "db/engine/sql/SqlText.h"
+#include "db/engine/sql/SqlDayRange.h"
 #include "db/engine/sql/SqliteDialect.h"
 #include "util/Clock.h"
 
@@ -137,6 +138,29 @@ void FnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
+// The bounds of a day range (see Sqlite_Dialect): the stored form of the day
+// the text names or of the next day, as text; none: '' below every text, an
+// empty blob above every text.
+void DayBound(sqlite3_context* ctx, sqlite3_value** argv, bool until) {
+  const unsigned char* t = sqlite3_value_text(argv[0]);
+  OraDateTime d{};
+  bool found = t != nullptr && (until ? Sql_DayUntil(reinterpret_cast<const char*>(t), 0, &d)
+                                      : Sql_DayFrom(reinterpret_cast<const char*>(t), 0, &d));
+  if (!found) {
+    if (until) {
+      sqlite3_result_zeroblob(ctx, 0);
+    } else {
+      sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+    }
+    return;
+  }
+  std::string s = Ora_Stored(d).substr(0, 10);
+  sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void FnDayFrom(sqlite3_context* ctx, int, sqlite3_value** argv) { DayBound(ctx, argv, false); }
+void FnDayUntil(sqlite3_context* ctx, int, sqlite3_value** argv) { DayBound(ctx, argv, true); }
+
 OraDateTime LocalNow() {
   std::tm tm{};
   Clock_LocalNow(&tm);
@@ -164,6 +188,8 @@ void SqliteDriver_Functions(sqlite3* db) {
   sqlite3_create_function(db, "TO_DATE", 2, det, nullptr, FnToDate, nullptr, nullptr);
   sqlite3_create_function(db, "CONCAT", -1, det, nullptr, FnConcat, nullptr, nullptr);
   sqlite3_create_function(db, "WF_ADD_DAYS", 2, det, nullptr, FnAddDays, nullptr, nullptr);
+  sqlite3_create_function(db, "WF_DAY_FROM", 1, det, nullptr, FnDayFrom, nullptr, nullptr);
+  sqlite3_create_function(db, "WF_DAY_UNTIL", 1, det, nullptr, FnDayUntil, nullptr, nullptr);
   sqlite3_create_function(db, "WF_NOW", 0, SQLITE_UTF8, nullptr, FnNow, nullptr, nullptr);
   sqlite3_create_function(db, "WF_TODAY", 0, SQLITE_UTF8, nullptr, FnToday, nullptr, nullptr);
 }
