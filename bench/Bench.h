@@ -26,3 +26,7 @@ int Bench_Evaluated(long* closed, long* evaluated);
 double Bench_ReplaySqlite(const char* dbFile, const char* trace, std::string* error);
 double Bench_ReplayPg(const char* service, const char* login, const char* password, const char* trace,
                       std::string* error);
+
+// The round trips to the server a traced run of the batch waited for (its
+// driver counts them into the trace); -1 when the trace cannot be read.
+long long Bench_TraceRoundTrips(const char* trace);
