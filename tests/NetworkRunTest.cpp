@@ -115,7 +115,13 @@ class NetworkRun : public NzaRunTest {
                                  "pid <> pg_backend_pid()")
                          .c_str());
   }
-  int RunLocks() { return std::atoi(tree_.Value("select count(*) from pg_locks where locktype = 'advisory'").c_str()); }
+  // The run locks held in the test's database (other databases of the
+  // server hold their own: other tests, a benchmark).
+  int RunLocks() {
+    return std::atoi(tree_.Value("select count(*) from pg_locks where locktype = 'advisory' and database = (select "
+                                 "oid from pg_database where datname = current_database())")
+                         .c_str());
+  }
 
   // Waits until the server has ended the batch's session that held the
   // run lock (the lock is free) and, where `all`, every session of the

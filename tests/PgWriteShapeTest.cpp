@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "NetProxy.h"
@@ -175,11 +176,15 @@ class PgWriteShapeTest : public ::testing::Test {
     o.log = Entries(ReadText(log));
     o.rows = Rows();
     // A lost session is ended on the server by the reconnect (or by the
-    // server itself): then nothing of the program's may be left open.
+    // server itself): then nothing of the program's may be left open. The
+    // server lets the ended process go a moment after it was told.
     if (o.lost != DB_OK) {
       EXPECT_EQ(Db_Reconnect(), 0);
     }
-    o.idle = engine_.NoOpenTransaction();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(o.idle = engine_.NoOpenTransaction()) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     o.next = Mlt_PKeyIns(Mlt("C", 1, 30));
     o.nextRows = Rows();
     Db_End();
