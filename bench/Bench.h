@@ -37,3 +37,7 @@ double Bench_ReplayPg(const char* service, const char* login, const char* passwo
 // PostgreSQL service. Returns 0, or 1 when the database cannot be opened.
 int Bench_Plans(const char* sqliteFile, const char* service, const char* login, const char* password,
                 const char* pnr, const char* day, std::string* out);
+
+// The round trips to the server a traced run of the batch waited for (its
+// driver counts them into the trace); -1 when the trace cannot be read.
+long long Bench_TraceRoundTrips(const char* trace);

@@ -2,11 +2,18 @@
 //
 //   welfrast-bench measure --engine sqlite|postgresql --rows N [--history H]
 //                  [--reps R] [--seed S] --bin BUILD_DIR --dir WORK_DIR
+//                  [--latency-ms MS] [--pipeline on|off]
 //       (--history H: about H rows of the years before the work rows for the
 //        persons under the time model, as a site keeps them)
 //       (--reps 0: the traced run itself is measured, the replay runs once;
 //        --trace-bin DIR: the trace comes from the build in DIR, e.g. to
 //        measure an earlier build that cannot trace against the same replay)
+//       (PostgreSQL: --latency-ms puts the benchmark's own TCP proxy on
+//        127.0.0.1 between the batch and the server, adding MS milliseconds
+//        each way (0 too: through the proxy without delay); the raw replay is
+//        then left out, and the shadow run reaches the server directly.
+//        --pipeline off has the driver take the write shape step by step,
+//        through the connection's setting welfrast.pipeline)
 //   welfrast-bench plans --engine sqlite|postgresql --rows N [--history H] --dir WORK_DIR
 //       (the engine's plans of the per-person lookups, see Bench_Plans)
 //   welfrast-bench fsync DIR
@@ -34,12 +41,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "admin/AdminSettings.h"
 #include "bench/Bench.h"
+#include "tests/NetProxy.h"
 #include "db/engine/session/DbSession.h"
 #include "db/engine/DbStatus.h"
 
@@ -56,6 +65,8 @@ struct Options {
   std::string bin;
   std::string traceBin;  // the build whose run gives the trace (default: bin)
   std::string dir;
+  int latencyMs = -1;     // through the proxy with this delay each way; -1: directly
+  bool pipeline = true;   // the driver's setting welfrast.pipeline
 };
 
 struct BatchRun {
@@ -189,25 +200,50 @@ struct PgAdmin {
   }
 };
 
+// The server's socket as the proxy reaches it: a unix socket path, or the
+// port of a server on 127.0.0.1.
+std::string ServerSocket() {
+  PQconninfoOption* opts = PQconninfoParse(Env("WELFRAST_PG_URI").c_str(), nullptr);
+  if (opts == nullptr) return std::string();
+  std::string host, port = "5432";
+  for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    if (std::strcmp(o->keyword, "host") == 0) host = o->val;
+    if (std::strcmp(o->keyword, "port") == 0) port = o->val;
+  }
+  PQconninfoFree(opts);
+  if (!host.empty() && host[0] == '/') return host + "/.s.PGSQL." + port;
+  return port;
+}
+
 // A service file naming the server of WELFRAST_PG_URI with the benchmark's
-// two databases.
-bool WriteServiceFile(const std::string& path) {
+// two databases: wfbench_run as the batch reaches it (through the proxy on
+// `proxyPort` when not 0, with its options), wfbench_direct the same database
+// without the proxy.
+bool WriteServiceFile(const std::string& path, int proxyPort, const std::string& options) {
   char* err = nullptr;
   PQconninfoOption* opts = PQconninfoParse(Env("WELFRAST_PG_URI").c_str(), &err);
   if (opts == nullptr) {
     if (err != nullptr) PQfreemem(err);
     return false;
   }
-  std::string params;
+  std::string params, proxied;
   for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
     if (o->val == nullptr || std::strcmp(o->keyword, "dbname") == 0 || std::strcmp(o->keyword, "user") == 0 ||
         std::strcmp(o->keyword, "password") == 0)
       continue;
     params += std::string(o->keyword) + "=" + o->val + "\n";
+    if (std::strcmp(o->keyword, "host") != 0 && std::strcmp(o->keyword, "port") != 0 &&
+        std::strcmp(o->keyword, "hostaddr") != 0 && std::strcmp(o->keyword, "options") != 0)
+      proxied += std::string(o->keyword) + "=" + o->val + "\n";
   }
   PQconninfoFree(opts);
+  std::string run = params;
+  if (proxyPort != 0) run = proxied + "host=127.0.0.1\nport=" + std::to_string(proxyPort) + "\nsslmode=disable\n";
+  if (!options.empty()) run += "options=" + options + "\n";
   std::ofstream out(path);
-  out << "[wfbench_base]\ndbname=wfbench_base\n" << params << "\n[wfbench_run]\ndbname=wfbench_run\n" << params;
+  out << "[wfbench_base]\ndbname=wfbench_base\n" << params << "\n[wfbench_run]\ndbname=wfbench_run\n" << run
+      << "\n[wfbench_direct]\ndbname=wfbench_run\n" << params;
   return static_cast<bool>(out);
 }
 
@@ -227,11 +263,21 @@ int Measure(const Options& o) {
   const std::string base = (root / "base.db").string(), run = (root / "welfrast.db").string();
   std::string login = "welfrast", pass = "bench";
   PgAdmin admin;
+  std::unique_ptr<NetProxy> proxy;
   if (pg) {
     login = Env("WELFRAST_PG_USER");
     pass = Env("WELFRAST_PG_PASSWORD");
     const std::string services = (root / "pg_service.conf").string();
-    if (!admin.Open() || !WriteServiceFile(services)) {
+    if (o.latencyMs >= 0) {
+      proxy = std::make_unique<NetProxy>(ServerSocket());
+      if (!proxy->ok()) {
+        std::fprintf(stderr, "welfrast-bench: the proxy cannot listen\n");
+        return 1;
+      }
+      proxy->SetLatency(o.latencyMs);
+    }
+    const std::string options = o.pipeline ? std::string() : std::string("-c welfrast.pipeline=off");
+    if (!admin.Open() || !WriteServiceFile(services, proxy != nullptr ? proxy->port() : 0, options)) {
       std::fprintf(stderr, "welfrast-bench: no PostgreSQL server (WELFRAST_PG_URI)\n");
       return 1;
     }
@@ -247,6 +293,9 @@ int Measure(const Options& o) {
   BenchCounts counts;
   if (!Fill(o, pg ? std::string("pgservice:wfbench_base") : "sqlite:" + base, login, pass, &counts)) return 1;
   const std::string service = pg ? std::string("pgservice:wfbench_run") : "sqlite:" + run;
+  // The counts and the shadow run, not measured, reach the server directly.
+  const std::string direct = pg ? std::string("pgservice:wfbench_direct") : service;
+  const bool replaying = proxy == nullptr || o.latencyMs == 0;
 
   auto fresh = [&]() {
     if (pg) return admin.Run("DROP DATABASE IF EXISTS wfbench_run") &&
@@ -257,7 +306,7 @@ int Measure(const Options& o) {
   };
   auto check = [&](const char* what) {
     long closed = 0, evaluated = 0;
-    if (!Evaluated(service, login, pass, &closed, &evaluated) || closed != counts.closed || evaluated != closed) {
+    if (!Evaluated(direct, login, pass, &closed, &evaluated) || closed != counts.closed || evaluated != closed) {
       std::fprintf(stderr, "welfrast-bench: %s: %ld of %ld closed rows evaluated (%ld expected)\n", what, evaluated,
                    closed, counts.closed);
       return false;
@@ -274,6 +323,7 @@ int Measure(const Options& o) {
     return 1;
   }
   if (!check("traced run")) return 1;
+  const long long roundTrips = Bench_TraceRoundTrips(trace.c_str());
 
   // The shadow run over the rows the batch has just evaluated: every row
   // evaluated again in a trial of its own and compared; all must be equal.
@@ -282,7 +332,7 @@ int Measure(const Options& o) {
     setenv("WELFRAST_LOGIN", login.c_str(), 1);
     setenv("WELFRAST_PASSWORD", pass.c_str(), 1);
     const std::string out = (root / "verify.out").string();
-    const std::string cmd = "'" + o.bin + "/welfrast-admin' verify '" + service + "' >'" + out + "' 2>&1";
+    const std::string cmd = "'" + o.bin + "/welfrast-admin' verify '" + direct + "' >'" + out + "' 2>&1";
     const auto t0 = std::chrono::steady_clock::now();
     const int rc = std::system(cmd.c_str());
     verifyWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -313,11 +363,14 @@ int Measure(const Options& o) {
     cpus.push_back(b.cpu);
     rss = std::max(rss, b.maxRssKb);
     wal = std::max(wal, b.walMax);
-    if (!fresh()) return 1;
     std::string error;
     const double cpu0 = OwnCpu();
-    double r = pg ? Bench_ReplayPg("wfbench_run", login.c_str(), pass.c_str(), trace.c_str(), &error)
-                  : Bench_ReplaySqlite(run.c_str(), trace.c_str(), &error);
+    double r = 0;
+    if (replaying) {
+      if (!fresh()) return 1;
+      r = pg ? Bench_ReplayPg("wfbench_run", login.c_str(), pass.c_str(), trace.c_str(), &error)
+             : Bench_ReplaySqlite(run.c_str(), trace.c_str(), &error);
+    }
     if (r < 0) {
       std::fprintf(stderr, "welfrast-bench: replay: %s\n", error.c_str());
       return 1;
@@ -334,13 +387,25 @@ int Measure(const Options& o) {
   const double wall = Median(walls), replay = Median(replays);
   char walText[32] = "-";
   if (!pg) std::snprintf(walText, sizeof walText, "%.1f", static_cast<double>(wal) / (1024.0 * 1024.0));
+  char replayText[32] = "-", ratioText[32] = "-", replayCpuText[32] = "-", latencyText[32] = "-",
+       tripsText[32] = "-";
+  if (replaying) {
+    std::snprintf(replayText, sizeof replayText, "%.2f", replay);
+    std::snprintf(ratioText, sizeof ratioText, "%.2f", wall / replay);
+    std::snprintf(replayCpuText, sizeof replayCpuText, "%.2f", Median(replayCpus));
+  }
+  if (proxy != nullptr) std::snprintf(latencyText, sizeof latencyText, "%d", o.latencyMs);
+  if (pg && roundTrips >= 0 && counts.closed > 0)
+    std::snprintf(tripsText, sizeof tripsText, "%.1f", static_cast<double>(roundTrips) / counts.closed);
   // engine rows markers rows/s batch_s cpu_s rss_MB wal_MB replay_s ratio evaluated replay_cpu_s verify_s
-  // verify_rows/s (verify compares the closed rows, the batch's rate counts all rows) history_rows
-  // ms_per_row
-  std::printf("%s %ld %ld %.1f %.2f %.2f %.1f %s %.2f %.2f %ld/%ld %.2f %.2f %.1f %ld %.3f\n", o.engine.c_str(), o.rows,
-              counts.markers, static_cast<double>(o.rows) / wall, wall, Median(cpus), static_cast<double>(rss) / 1024.0,
-              walText, replay, wall / replay, counts.closed, counts.closed, Median(replayCpus), verifyWall,
-              verifyWall > 0 ? static_cast<double>(counts.closed) / verifyWall : 0.0, counts.history,
+  // verify_rows/s latency_ms pipeline round_trips/evaluated_row history_rows ms_per_row (verify compares
+  // the closed rows, the batch's rate counts all rows; the round trips are the traced run's, the rows it
+  // evaluated)
+  std::printf("%s %ld %ld %.1f %.2f %.2f %.1f %s %s %s %ld/%ld %s %.2f %.1f %s %s %s %ld %.3f\n", o.engine.c_str(),
+              o.rows, counts.markers, static_cast<double>(o.rows) / wall, wall, Median(cpus),
+              static_cast<double>(rss) / 1024.0, walText, replayText, ratioText, counts.closed, counts.closed,
+              replayCpuText, verifyWall, verifyWall > 0 ? static_cast<double>(counts.closed) / verifyWall : 0.0,
+              latencyText, pg ? (o.pipeline ? "on" : "off") : "-", tripsText, counts.history,
               1000.0 * wall / static_cast<double>(o.rows));
   return 0;
 }
@@ -360,7 +425,7 @@ int Plans(const Options& o) {
     login = Env("WELFRAST_PG_USER");
     pass = Env("WELFRAST_PG_PASSWORD");
     const std::string services = (root / "pg_service.conf").string();
-    if (!admin.Open() || !WriteServiceFile(services)) {
+    if (!admin.Open() || !WriteServiceFile(services, 0, "")) {
       std::fprintf(stderr, "welfrast-bench: no PostgreSQL server (WELFRAST_PG_URI)\n");
       return 1;
     }
@@ -421,6 +486,7 @@ int main(int argc, char** argv) {
   const bool plans = argc >= 2 && std::strcmp(argv[1], "plans") == 0;
   if (argc < 2 || (std::strcmp(argv[1], "measure") != 0 && !plans)) {
     std::fprintf(stderr, "usage: welfrast-bench measure --engine E --rows N [--history H] [--reps R] [--seed S] --bin DIR --dir DIR\n"
+                         "                              [--latency-ms MS] [--pipeline on|off]\n"
                          "       welfrast-bench plans --engine E --rows N [--history H] --dir DIR\n"
                          "       welfrast-bench fsync DIR\n");
     return 2;
@@ -436,6 +502,8 @@ int main(int argc, char** argv) {
     else if (k == "--bin") o.bin = v;
     else if (k == "--trace-bin") o.traceBin = v;
     else if (k == "--dir") o.dir = v;
+    else if (k == "--latency-ms") o.latencyMs = std::atoi(v.c_str());
+    else if (k == "--pipeline" && (v == "on" || v == "off")) o.pipeline = v == "on";
     else {
       std::fprintf(stderr, "welfrast-bench: unknown option %s\n", k.c_str());
       return 2;

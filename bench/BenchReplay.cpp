@@ -141,6 +141,8 @@ double Bench_ReplaySqlite(const char* dbFile, const char* trace, std::string* er
         }
       }
       sqlite3_reset(s);
+    } else if (tag == 'R') {
+      // A round trip of the batch's driver: counted, not replayed.
     } else {
       *error = "trace damaged";
       break;
@@ -225,6 +227,8 @@ double Bench_ReplayPg(const char* service, const char* login, const char* passwo
         for (int c = 0; c < cols; ++c) sink += PQgetlength(res, i, c);
       }
       PQclear(res);
+    } else if (tag == 'R') {
+      // A round trip of the batch's driver: counted, not replayed.
     } else {
       *error = "trace damaged";
       break;
@@ -234,4 +238,42 @@ double Bench_ReplayPg(const char* service, const char* login, const char* passwo
   double secs = Since(t0);
   if (!error->empty()) return -1;
   return sink == -1 ? secs + 1e-9 : secs;
+}
+
+long long Bench_TraceRoundTrips(const char* trace) {
+  Mapped m;
+  if (!m.Open(trace)) return -1;
+  Reader r{m.data, m.data + m.size};
+  long long n = 0;
+  while (r.p < r.end) {
+    switch (r.Get<char>()) {
+      case 'P': {
+        r.Get<uint32_t>();
+        r.Bytes(r.Get<uint32_t>());
+        break;
+      }
+      case 'T': {
+        r.Get<uint32_t>();
+        uint16_t k = r.Get<uint16_t>();
+        for (uint16_t i = 0; i < k; ++i) r.Get<uint32_t>();
+        break;
+      }
+      case 'C': r.Bytes(r.Get<uint32_t>()); break;
+      case 'R': ++n; break;
+      case 'E': {
+        r.Get<uint32_t>();
+        uint16_t k = r.Get<uint16_t>();
+        for (uint16_t i = 0; i < k; ++i) {
+          char kind = r.Get<char>();
+          r.Get<uint16_t>();
+          if (kind == 'i') r.Get<long long>();
+          else if (kind == 'd') r.Get<double>();
+          else if (kind == 't') r.Bytes(r.Get<uint32_t>());
+        }
+        break;
+      }
+      default: return -1;
+    }
+  }
+  return n;
 }

@@ -115,7 +115,13 @@ class NetworkRun : public NzaRunTest {
                                  "pid <> pg_backend_pid()")
                          .c_str());
   }
-  int RunLocks() { return std::atoi(tree_.Value("select count(*) from pg_locks where locktype = 'advisory'").c_str()); }
+  // The run locks held in the test's database (other databases of the
+  // server hold their own: other tests, a benchmark).
+  int RunLocks() {
+    return std::atoi(tree_.Value("select count(*) from pg_locks where locktype = 'advisory' and database = (select "
+                                 "oid from pg_database where datname = current_database())")
+                         .c_str());
+  }
 
   // Waits until the server has ended the batch's session that held the
   // run lock (the lock is free) and, where `all`, every session of the
@@ -202,7 +208,10 @@ TEST_P(NetworkRun, AResetMidRunIsMendedByAReconnectAndTheNightCompletes) {
     const std::vector<LogLine> log = tree_.Log();
     ASSERT_FALSE(log.empty()) << what;
     for (const LogLine& l : log) EXPECT_LT(l.errorCode, 0) << what << ": " << l.funktion << " / " << l.message;
-    EXPECT_LE(log.size(), 8u) << what;
+    // The loss is noticed at the end of the marker's step: a cut early in
+    // it logs the failed statements of both its closed rows (about six
+    // each), then the loss.
+    EXPECT_LE(log.size(), 13u) << what;
     if (!Reconnects()) {
       // The loss is named once, as the last entry; the markers left go to
       // the next run.
@@ -291,9 +300,13 @@ TEST_P(NetworkRun, ABlackHoleEndsTheRunWithinTheBoundAndTheServerEndsTheDeadSess
     EXPECT_EQ(Last(log), std::string("Nzs_Verarbeiten / Verbindung verloren, Lauf beendet / ") +
                              (Reconnects() ? "-12547" : "-12609"))
         << what;
-    bool timedOut = false;
-    for (const LogLine& l : log) timedOut = timedOut || l.errorCode == -12609;
-    EXPECT_TRUE(timedOut) << what << ": the statement without an answer is not logged";
+    // The statements before it met the loss: the one without an answer
+    // (-12609, logged unless its caller passes over its status, as the
+    // timeline's clean-up does with its deletes) and those after it (-3114).
+    for (std::size_t k = 0; k + 1 < log.size(); ++k) {
+      EXPECT_TRUE(log[k].errorCode == -12609 || log[k].errorCode == -3114)
+          << what << ": " << log[k].funktion << " / " << log[k].message << " / " << log[k].errorCode;
+    }
     EXPECT_LE(log.size(), 12u) << what;
     for (const LogLine& l : log) std::printf("    %s / %s / %d\n", l.funktion.c_str(), l.message.c_str(), l.errorCode);
     // The dead session holds the run lock until the server's bound ends

@@ -100,4 +100,19 @@ TEST(PgTranslate, SqlStatesMapToOracleNumbers) {
   }
 }
 
+// A boolean setting of the connection (welfrast.pipeline) read as the server
+// reads one; what it does not know stays on.
+TEST(PgTranslate, BooleanSettingsReadAsTheServerReadsThem) {
+  const struct {
+    const char* text;
+    bool on;
+  } cases[] = {
+      {nullptr, true}, {"", true},     {"on", true},   {"ON", true},    {"true", true}, {"1", true},
+      {"yes", true},   {"o", true},    {"maybe", true}, {"offf", true}, {"off", false}, {"OFF", false},
+      {" off ", false}, {"of", false}, {"false", false}, {"f", false},  {"no", false},  {"n", false},
+      {"0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Pg_SettingOn(c.text), c.on) << (c.text != nullptr ? c.text : "NULL");
+}
+
 }  // namespace

@@ -126,6 +126,24 @@ class DbDriver {
   // update or delete that touches no row returns 1403.
   virtual int Execute(const char* sql, const DbIn* in, int nin, const DbOut* out, int nout) = 0;
 
+  // The single-row write shape: runs `savepoint` (its status not examined),
+  // the write `sql` with its inputs, then commits on 0 or runs `rollback`
+  // (its status not examined) otherwise, and returns the write's status.
+  // `savepoint` is "savepoint X" and `rollback` "rollback  to X". The
+  // default runs the four steps through Execute and Commit, one after the
+  // other; a driver may send them together, as long as statuses, values and
+  // the database's state come out as they do here.
+  virtual int Write(const char* savepoint, const char* sql, const char* rollback, const DbIn* in, int nin) {
+    Execute(savepoint, nullptr, 0, nullptr, 0);
+    int status = Execute(sql, in, nin, nullptr, 0);
+    if (status == DB_OK) {
+      Commit();
+    } else {
+      Execute(rollback, nullptr, 0, nullptr, 0);
+    }
+    return status;
+  }
+
   // Opens (re-opens) cursor `cursor` on a select without an into list.
   virtual int OpenCursor(int cursor, const char* sql, const DbIn* in, int nin) = 0;
   // Fetches the next row; writes the outputs on status 0 (and, partly, on a

@@ -49,6 +49,8 @@ void Trace_Command(DbTrace* t, const char* text) {
   std::fwrite(text, 1, len, t->file);
 }
 
+void Trace_RoundTrip(DbTrace* t) { Put<char>(t, 'R'); }
+
 void Trace_Run(DbTrace* t, uint32_t id, int n) {
   Put<char>(t, 'E');
   Put<uint32_t>(t, id);

@@ -11,6 +11,10 @@
 //              u16 parameter (1-based)
 //   'C' u32 len, text                             a command run as it is
 //   'T' u32 id, u16 n, n u32 type oids            parameter types of 'P' id
+//   'R'                                           one round trip: the driver
+//                                                 waited for the server's answer
+//                                                 to what it had sent (a replay
+//                                                 passes over it)
 // Numbers are in the machine's byte order.
 #pragma once
 
@@ -29,6 +33,7 @@ void Trace_Close(DbTrace* t);
 void Trace_Prepare(DbTrace* t, uint32_t id, const char* text, std::size_t len);
 void Trace_Types(DbTrace* t, uint32_t id, const uint32_t* oids, int n);
 void Trace_Command(DbTrace* t, const char* text);
+void Trace_RoundTrip(DbTrace* t);
 
 // A run of statement id with n values, given one by one after the begin.
 void Trace_Run(DbTrace* t, uint32_t id, int n);

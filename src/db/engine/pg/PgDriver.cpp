@@ -227,6 +227,15 @@ struct PgConn {
   bool timedOut = false;   // a wait ran out; the statement that waited reports it
   int pid = 0;             // the server process of the session, and its start
   std::string started;
+  bool pipeline = true;    // the write shape goes to the server in one round trip (setting "welfrast.pipeline")
+  long long roundTrips = 0;  // waits for the server's answer to what was sent
+
+  // What was sent is now waited for: one round trip, counted (and traced
+  // for the benchmark).
+  void RoundTrip() {
+    ++roundTrips;
+    if (trace != nullptr) Trace_RoundTrip(trace);
+  }
 
   ~PgConn() { Drop(); }
   void Drop() {
@@ -305,6 +314,7 @@ struct PgConn {
   // Every result of what was sent, as PQexec gives them: the first that
   // failed, else the last one. nullptr when the answer did not come.
   PGresult* Collect() {
+    RoundTrip();
     if (!Flush()) return nullptr;
     PGresult* keep = nullptr;
     for (;;) {
@@ -350,6 +360,17 @@ struct PgConn {
   int Simple(const std::string& sql) {
     PgResult r(Exec(sql.c_str()));
     return Map(r.get());
+  }
+
+  // The name `p` is prepared under for the values of `b`; nullptr when not
+  // prepared yet.
+  const std::string* Known(const SqlStatement* p, const Bound& b) {
+    auto it = prepared.find(p);
+    if (it == prepared.end()) return nullptr;
+    for (const Named& n : it->second) {
+      if (n.signature == b.signature) return &n.name;
+    }
+    return nullptr;
   }
 
   // The name `p` is prepared under for the values of `b`, prepared now when
@@ -434,7 +455,7 @@ int Connect(const ConnParams& p, PgConn* out) {
                                             PG_SERVER_IDLE_TIMEOUT_MS);
   PgResult r(out->Exec(setup.c_str()));
   int st = out->Map(r.get());
-  if (st == DB_OK && (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 5)) st = ORA_INTERNAL;
+  if (st == DB_OK && (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 6)) st = ORA_INTERNAL;
   if (st != DB_OK) {
     out->Drop();
     return st == ORA_NOT_CONNECTED ? ORA_LOST_CONTACT : st;
@@ -445,6 +466,7 @@ int Connect(const ConnParams& p, PgConn* out) {
   if (answer > 0) out->answerMs = answer;
   int window = SecondsSetting(PQgetisnull(r.get(), 0, 4) ? nullptr : PQgetvalue(r.get(), 0, 4));
   out->reconnectMs = window > 0 ? window : PG_RECONNECT_WINDOW_S * 1000;
+  out->pipeline = PQgetisnull(r.get(), 0, 5) || Pg_SettingOn(PQgetvalue(r.get(), 0, 5));
   return DB_OK;
 }
 
@@ -539,6 +561,21 @@ class PgDriver : public DbDriver {
     if (st == DB_OK) st = Evaluate(r.get(), p->shape.kind, out, nout);
     GuardEnd(guard);
     return Repair(st);
+  }
+
+  // The write shape in one round trip: BEGIN, the savepoint, the write and
+  // COMMIT go to the server together (libpq's pipeline mode) and their
+  // results are read in order. A failed write aborts what follows it, so the
+  // commit never happens; its undo (ROLLBACK, as the savepoint began the
+  // transaction) is the second round trip. An update or delete that touched
+  // no row (1403) has changed nothing, so its commit leaves the database as
+  // the undo would. Whatever this path does not cover (an open transaction,
+  // a trial, a statement not prepared yet, the setting off) takes the steps
+  // one by one.
+  int Write(const char* savepoint, const char* sql, const char* rollback, const DbIn* in, int nin) override {
+    int st = DB_OK;
+    if (Pipelined(savepoint, sql, rollback, in, nin, &st)) return st;
+    return DbDriver::Write(savepoint, sql, rollback, in, nin);
   }
 
   // The cursor's rows are read whole at its open, on the session's
@@ -714,6 +751,107 @@ class PgDriver : public DbDriver {
   }
 
  private:
+  // The pipelined write shape; false when it does not apply, before anything
+  // was sent.
+  bool Pipelined(const char* savepoint, const char* sql, const char* rollback, const DbIn* in, int nin, int* status) {
+    if (!main_.pipeline || trial_ || !main_.Alive()) return false;
+    Sync();
+    if (sps_.open() || main_.Tx() != PQTRANS_IDLE) return false;
+    SqlStatement* sp = nullptr;
+    SqlStatement* rb = nullptr;
+    SqlStatement* p = nullptr;
+    if (Lookup(savepoint, &sp) != DB_OK || Lookup(rollback, &rb) != DB_OK || Lookup(sql, &p) != DB_OK) return false;
+    if (sp->shape.kind != SqlKind::Savepoint || rb->shape.kind != SqlKind::RollbackTo) return false;
+    const std::string name = Lower(sp->shape.savepoint);
+    if (name.empty() || name != Lower(rb->shape.savepoint)) return false;
+    const SqlKind kind = p->shape.kind;
+    if (kind != SqlKind::Insert && kind != SqlKind::Update && kind != SqlKind::Delete) return false;
+    if (p->shape.hasInto || BindParams(*p, in, nin, &bound_) != DB_OK) return false;
+    const std::string* prepared = main_.Known(p, bound_);
+    if (prepared == nullptr) return false;
+
+    PGconn* conn = main_.conn;
+    if (PQenterPipelineMode(conn) != 1) return false;
+    const std::string set = "SAVEPOINT " + name;
+    const Bound& b = bound_;
+    const int n = static_cast<int>(b.values.size());
+    bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                PQsendQueryParams(conn, set.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                PQsendQueryPrepared(conn, prepared->c_str(), n, b.values.data(), nullptr, nullptr, 0) == 1 &&
+                PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                PQpipelineSync(conn) == 1;
+    if (main_.trace != nullptr) {
+      Trace_Command(main_.trace, "BEGIN");
+      Trace_Command(main_.trace, set.c_str());
+      main_.TraceRun(*prepared, b);
+    }
+    // The four results, each the first of its command; nullptr where the
+    // answer did not come.
+    PgResult res[4];
+    main_.RoundTrip();
+    if (sent && main_.Flush()) {
+      for (PgResult& r : res) {
+        for (;;) {
+          if (!main_.Ready()) break;
+          PGresult* one = PQgetResult(main_.conn);
+          if (one == nullptr) break;
+          if (r == nullptr) {
+            r.reset(one);
+          } else {
+            PQclear(one);
+          }
+        }
+        if (!main_.Alive()) break;
+      }
+      // The end of the pipeline.
+      if (main_.Alive() && main_.Ready()) {
+        PgResult sync(PQgetResult(main_.conn));
+        if (sync != nullptr && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC && main_.Ready()) {
+          PgResult rest(PQgetResult(main_.conn));
+        }
+      }
+    }
+    if (main_.Alive()) {
+      if (PQexitPipelineMode(main_.conn) != 1) {
+        // Results still pending: the session is out of step with its server.
+        main_.lost = ORA_EOF_COMM;
+        main_.Drop();
+      }
+    }
+    if (!main_.Alive()) {
+      // The connection is gone: the server undoes the open transaction. A
+      // write whose own answer came reports it (the loss is the commit's, as
+      // when the steps are taken one by one); any other was sent and not
+      // answered, and reports the loss (ORA_RECV_TIMEOUT when the answer
+      // did not come in time, else ORA_NOT_CONNECTED).
+      sps_.Ended();
+      if (res[2] != nullptr && Succeeded(res[2].get())) {
+        main_.timedOut = false;
+        *status = Evaluate(res[2].get(), kind, nullptr, 0);
+      } else {
+        *status = main_.Map(res[2].get(), kind);
+      }
+      return true;
+    }
+    // BEGIN or the savepoint failed (the write was not run): the server's
+    // state is mended and the steps are taken one by one.
+    if (res[0] == nullptr || !Succeeded(res[0].get()) || res[1] == nullptr || !Succeeded(res[1].get())) {
+      Repair(DB_OK);
+      return false;
+    }
+    int st = main_.Map(res[2].get(), kind);
+    if (st == DB_OK) st = Evaluate(res[2].get(), kind, nullptr, 0);
+    if (st == DB_OK || st == DB_NOTFOUND) {
+      if (main_.trace != nullptr) Trace_Command(main_.trace, "COMMIT");
+    } else if (main_.Tx() != PQTRANS_IDLE) {
+      Cmd("ROLLBACK");
+    }
+    sps_.Ended();
+    Sync();
+    *status = st;
+    return true;
+  }
+
   // Inside a transaction a failed statement must not take the transaction
   // down with it: it is undone to the savepoint just set by the caller, or
   // to one the driver sets around it. Outside one it commits by itself.
@@ -770,6 +908,7 @@ class PgDriver : public DbDriver {
                             nullptr, 0) == 0)
       return main_.Map(nullptr, SqlKind::Select);
     PQsetSingleRowMode(main_.conn);
+    main_.RoundTrip();
     if (!main_.Flush()) return main_.Map(nullptr, SqlKind::Select);
     int after = DB_NOTFOUND;
     bool any = false;

@@ -34,6 +34,9 @@ constexpr int PG_CONNECT_TIMEOUT_S = 10;
 // load balancer) still acknowledges for it; the kernel's bounds below cannot
 // see that.
 constexpr int PG_ANSWER_TIMEOUT_S = 120;
+// The single-row write shape (DbDriver::Write) goes to the server in one
+// round trip, through libpq's pipeline mode; the setting "welfrast.pipeline"
+// set to off takes its steps one by one (to compare the two).
 // Seconds a lost session is tried to be opened anew (DbDriver::Reconnect;
 // setting "welfrast.reconnect_window"): at once, then after pauses of 1, 2,
 // 4, 8 and 15 seconds while the window lasts.

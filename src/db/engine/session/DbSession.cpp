@@ -76,12 +76,5 @@ int Db_Reconnect() { return g_session != nullptr ? g_session->Reconnect() : ORA_
 void Db_End() { delete Db_Install(nullptr); }
 
 int Db_Write(const char* savepoint, const char* sql, const char* rollback, const DbIn* in, int nin) {
-  Db_Exec(savepoint, nullptr, 0);
-  int status = Db_Exec(sql, in, nin);
-  if (status == DB_OK) {
-    Db_Commit();
-  } else {
-    Db_Exec(rollback, nullptr, 0);
-  }
-  return status;
+  return g_session != nullptr ? g_session->Write(savepoint, sql, rollback, in, nin) : ORA_NOT_CONNECTED;
 }

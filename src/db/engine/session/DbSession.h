@@ -41,10 +41,10 @@ int Db_Reconnect();
 // the run lock); later calls return ORA_NOT_CONNECTED.
 void Db_End();
 
-// The single-row write shape: run `savepoint` (status not examined), run the
-// write, commit on 0 or run `rollback` (status not examined) otherwise, and
-// return the write's status. `savepoint` is "savepoint <Function>_Sp" and
-// `rollback` "rollback  to <Function>_Sp".
+// The single-row write shape (DbDriver::Write): run `savepoint` (status not
+// examined), run the write, commit on 0 or run `rollback` (status not
+// examined) otherwise, and return the write's status. `savepoint` is
+// "savepoint <Function>_Sp" and `rollback` "rollback  to <Function>_Sp".
 int Db_Write(const char* savepoint, const char* sql, const char* rollback, const DbIn* in, int nin);
 
 template <std::size_t NI>

@@ -139,5 +139,22 @@ std::string Pg_SessionSetup(int lockTimeoutMs, int idleS, int intervalS, int cou
          std::to_string(intervalS) + "'), ('tcp_keepalives_count', '" + std::to_string(count) +
          "'), ('idle_in_transaction_session_timeout', '" + idle + "'), ('idle_session_timeout', '" + idle +
          "')) d(name, v) ON d.name = s.name WHERE s.source <> 'client'), "
-         "current_setting('welfrast.answer_timeout', true), current_setting('welfrast.reconnect_window', true)";
+         "current_setting('welfrast.answer_timeout', true), current_setting('welfrast.reconnect_window', true), "
+         "current_setting('welfrast.pipeline', true)";
+}
+
+bool Pg_SettingOn(const char* text) {
+  if (text == nullptr) return true;
+  std::string t;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c != ' ' && *c != '\t') t += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  }
+  if (t.empty()) return true;
+  if (t == "0") return false;
+  for (const char* off : {"off", "false", "no"}) {
+    const std::string word(off);
+    // "o" alone is ambiguous (on/off) and stays on.
+    if (t.size() <= word.size() && word.compare(0, t.size(), t) == 0 && t != "o") return false;
+  }
+  return true;
 }

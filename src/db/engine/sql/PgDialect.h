@@ -41,9 +41,13 @@ constexpr int PG_LOCK_TIMEOUT_MS = 5000;
 // (idle_session_timeout only where the server has it), each unless the
 // connection's own startup options set it. Its last statement answers one
 // row: the session's server process, its start as text, the number of
-// settings made, and the settings welfrast.answer_timeout and
-// welfrast.reconnect_window (NULL when not set).
+// settings made, and the settings welfrast.answer_timeout,
+// welfrast.reconnect_window and welfrast.pipeline (NULL when not set).
 std::string Pg_SessionSetup(int lockTimeoutMs, int idleS, int intervalS, int count, int idleMs);
+// A boolean setting's text as the server reads one: "off", "false", "no",
+// "0" (any case, blanks around) and the prefixes "of", "f", "n" are off,
+// everything else on.
+bool Pg_SettingOn(const char* text);
 // The settings of a connection of a cursor of its own, which keeps its
 // snapshot in a transaction while it is open.
 constexpr const char* PG_CURSOR_SETTINGS =
