@@ -200,22 +200,6 @@ struct PgAdmin {
   }
 };
 
-// The server's socket as the proxy reaches it: a unix socket path, or the
-// port of a server on 127.0.0.1.
-std::string ServerSocket() {
-  PQconninfoOption* opts = PQconninfoParse(Env("WELFRAST_PG_URI").c_str(), nullptr);
-  if (opts == nullptr) return std::string();
-  std::string host, port = "5432";
-  for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
-    if (o->val == nullptr) continue;
-    if (std::strcmp(o->keyword, "host") == 0) host = o->val;
-    if (std::strcmp(o->keyword, "port") == 0) port = o->val;
-  }
-  PQconninfoFree(opts);
-  if (!host.empty() && host[0] == '/') return host + "/.s.PGSQL." + port;
-  return port;
-}
-
 // A service file naming the server of WELFRAST_PG_URI with the benchmark's
 // two databases: wfbench_run as the batch reaches it (through the proxy on
 // `proxyPort` when not 0, with its options), wfbench_direct the same database
@@ -269,7 +253,7 @@ int Measure(const Options& o) {
     pass = Env("WELFRAST_PG_PASSWORD");
     const std::string services = (root / "pg_service.conf").string();
     if (o.latencyMs >= 0) {
-      proxy = std::make_unique<NetProxy>(ServerSocket());
+      proxy = std::make_unique<NetProxy>(NetProxy_PgUpstream(Env("WELFRAST_PG_URI")));
       if (!proxy->ok()) {
         std::fprintf(stderr, "welfrast-bench: the proxy cannot listen\n");
         return 1;

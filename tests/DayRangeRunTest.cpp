@@ -17,7 +17,6 @@
 #include "EngineFixture.h"
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
-#include "db/schema/Schema.h"
 #include "util/Text.h"
 
 namespace {
@@ -65,10 +64,8 @@ class DayRangeRunTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    int n = 0;
-    const char* const* s = Schema_Statements(engine_->IsPg() ? SchemaEngine::Postgres : SchemaEngine::Sqlite, &n);
-    ASSERT_NE(s, nullptr);
-    for (int i = 0; i < n; ++i) engine_->Exec(s[i]);
+    InstallSchema();
+    if (HasFatalFailure()) return;
     Rows();
   }
 

@@ -45,6 +45,7 @@
 #include "db/engine/DbStatus.h"
 #include "db/engine/pg/PgDriver.h"
 #include "db/engine/sqlite/SqliteDriver.h"
+#include "db/schema/Schema.h"
 #ifndef WELFRAST_LIBPQ
 #include "OdbcOther.h"
 #endif
@@ -731,6 +732,13 @@ class EngineTest : public ::testing::TestWithParam<std::string> {
     Db_Install(nullptr);
     delete driver_;
     engine_.reset();
+  }
+  // The system's tables, as welfrast-admin init makes them on this engine.
+  void InstallSchema() {
+    int n = 0;
+    const char* const* ddl = Schema_Statements(engine_->IsPg() ? SchemaEngine::Postgres : SchemaEngine::Sqlite, &n);
+    ASSERT_NE(ddl, nullptr);
+    for (int i = 0; i < n; ++i) engine_->Exec(ddl[i]);
   }
   // The engine's variant of a definition text.
   std::string Ddl(const char* sqlite, const char* pg) const { return engine_->IsPg() ? pg : sqlite; }

@@ -16,6 +16,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <libpq-fe.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -307,3 +309,20 @@ class NetProxy {
   bool armedRefuse_ = false;
   std::vector<Pair> pairs_;  // the proxy thread's own
 };
+
+// The upstream of a proxy in front of the PostgreSQL server of a libpq URI:
+// the path of its unix socket, or the port of a server on 127.0.0.1; empty
+// for a URI libpq cannot read.
+inline std::string NetProxy_PgUpstream(const std::string& uri) {
+  PQconninfoOption* opts = PQconninfoParse(uri.c_str(), nullptr);
+  if (opts == nullptr) return std::string();
+  std::string host, port = "5432";
+  for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    if (std::strcmp(o->keyword, "host") == 0) host = o->val;
+    if (std::strcmp(o->keyword, "port") == 0) port = o->val;
+  }
+  PQconninfoFree(opts);
+  if (!host.empty() && host[0] == '/') return host + "/.s.PGSQL." + port;
+  return port;
+}

@@ -39,20 +39,12 @@ class NetworkRun : public NzaRunTest {
   void SetUp() override {
     NzaRunTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    PQconninfoOption* opts = PQconninfoParse(tree_.server()->uri().c_str(), nullptr);
-    ASSERT_NE(opts, nullptr);
-    std::string host, port = "5432";
-    for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
-      if (o->val == nullptr) continue;
-      if (std::string(o->keyword) == "host") host = o->val;
-      if (std::string(o->keyword) == "port") port = o->val;
-    }
-    PQconninfoFree(opts);
+    const std::string upstream = NetProxy_PgUpstream(tree_.server()->uri());
     // The test server listens on a unix socket only; the proxy reaches it
     // there, the batch reaches the proxy over TCP.
-    ASSERT_FALSE(host.empty());
-    ASSERT_EQ(host[0], '/');
-    proxy_ = std::make_unique<NetProxy>(host + "/.s.PGSQL." + port);
+    ASSERT_FALSE(upstream.empty());
+    ASSERT_EQ(upstream[0], '/');
+    proxy_ = std::make_unique<NetProxy>(upstream);
     ASSERT_TRUE(proxy_->ok());
     const std::string options = "-c welfrast.answer_timeout=" + std::to_string(kAnswerS) +
                                 " -c welfrast.reconnect_window=" + std::to_string(kWindowS) +

@@ -107,18 +107,10 @@ class PgWriteShapeTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!engine_.Create(&why)) WF_ENGINE_MISSING(why);
-    PQconninfoOption* opts = PQconninfoParse(engine_.uri().c_str(), nullptr);
-    ASSERT_NE(opts, nullptr);
-    std::string host, port = "5432";
-    for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
-      if (o->val == nullptr) continue;
-      if (std::string(o->keyword) == "host") host = o->val;
-      if (std::string(o->keyword) == "port") port = o->val;
-    }
-    PQconninfoFree(opts);
-    ASSERT_FALSE(host.empty());
-    ASSERT_EQ(host[0], '/');
-    proxy_ = std::make_unique<NetProxy>(host + "/.s.PGSQL." + port);
+    const std::string upstream = NetProxy_PgUpstream(engine_.uri());
+    ASSERT_FALSE(upstream.empty());
+    ASSERT_EQ(upstream[0], '/');
+    proxy_ = std::make_unique<NetProxy>(upstream);
     ASSERT_TRUE(proxy_->ok());
     // The tables, installed once through a driver of the program.
     int st = 0;

@@ -8,7 +8,6 @@
 #include "EngineFixture.h"
 #include "RunFixture.h"
 #include "db/engine/DbDriver.h"
-#include "db/schema/Schema.h"
 #include "log/Log.h"
 #include "run/Nzp.h"
 #include "timemodel/TimeModelDay.h"
@@ -200,9 +199,7 @@ class NzpTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    int n = 0;
-    const char* const* ddl = Schema_Statements(engine_->IsPg() ? SchemaEngine::Postgres : SchemaEngine::Sqlite, &n);
-    for (int i = 0; i < n; ++i) engine_->Exec(ddl[i]);
+    InstallSchema();
   }
   void Param(int akz, const std::string& von, const std::string& bis, int aak) {
     engine_->Exec("insert into Kzt591Nzp (NzpAkz,NzpGvn,NzpGbi,NzpAak) values (" + std::to_string(akz) + ",'" +

@@ -17,7 +17,6 @@
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
 #include "db/Dbstd.h"
-#include "db/schema/Schema.h"
 #include "util/Text.h"
 
 namespace {
@@ -80,10 +79,7 @@ class StatementTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    int n = 0;
-    const char* const* s = Schema_Statements(engine_->IsPg() ? SchemaEngine::Postgres : SchemaEngine::Sqlite, &n);
-    ASSERT_NE(s, nullptr);
-    for (int i = 0; i < n; ++i) engine_->Exec(s[i]);
+    InstallSchema();
   }
 
   void Sql(const std::string& sql) { engine_->Exec(sql); }
@@ -839,10 +835,7 @@ TEST(HostDatumUhr, JoinsDateAndTimeRightAligned) {
 
 TEST_P(StatementTest, SchemaRunsTwiceOnOneDatabase) {
   // SetUp has run the definitions once already.
-  int n = 0;
-  const char* const* s = Schema_Statements(engine_->IsPg() ? SchemaEngine::Postgres : SchemaEngine::Sqlite, &n);
-  ASSERT_NE(s, nullptr);
-  for (int i = 0; i < n; ++i) engine_->Exec(s[i]);
+  ASSERT_NO_FATAL_FAILURE(InstallSchema());
   EXPECT_EQ(Value(engine_->IsPg() ? "select count(*) from information_schema.tables where table_schema in "
                                     "('public','kzsystem')"
                                   : "select count(*) from sqlite_master where type='table'"),

@@ -20,7 +20,6 @@
 #include "db/DbMel.h"
 #include "db/engine/DbStatus.h"
 #include "db/Records.h"
-#include "db/schema/Schema.h"
 #include "DbFixture.h"
 #include "EngineFixture.h"
 #include "log/Log.h"
@@ -182,10 +181,8 @@ class TimeModelTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    int n = 0;
-    const char* const* ddl = Schema_Statements(engine_->IsPg() ? SchemaEngine::Postgres : SchemaEngine::Sqlite, &n);
-    ASSERT_NE(ddl, nullptr);
-    for (int i = 0; i < n; ++i) engine_->Exec(ddl[i]);
+    InstallSchema();
+    if (HasFatalFailure()) return;
     logPath_ = dir_.path() + "/Welfrast.Txt";
     std::string winForm = logPath_;
     for (char& c : winForm) {
