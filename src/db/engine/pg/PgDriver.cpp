@@ -27,8 +27,9 @@
 #include "db/engine/kit/StatementCache.h"
 #include "db/engine/sql/DbValue.h"
 #include "db/engine/sql/OraDate.h"
-#include "db/engine/sql/SqlDayRange.h"
 #include "db/engine/sql/PgDialect.h"
+#include "db/engine/sql/SqlDayRange.h"
+#include "db/engine/sql/SqlText.h"
 
 namespace {
 
@@ -56,11 +57,6 @@ bool Succeeded(const PGresult* r) {
     default:
       return false;
   }
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -762,8 +758,8 @@ class PgDriver : public DbDriver {
     SqlStatement* p = nullptr;
     if (Lookup(savepoint, &sp) != DB_OK || Lookup(rollback, &rb) != DB_OK || Lookup(sql, &p) != DB_OK) return false;
     if (sp->shape.kind != SqlKind::Savepoint || rb->shape.kind != SqlKind::RollbackTo) return false;
-    const std::string name = Lower(sp->shape.savepoint);
-    if (name.empty() || name != Lower(rb->shape.savepoint)) return false;
+    const std::string name = Sql_Lower(sp->shape.savepoint);
+    if (name.empty() || name != Sql_Lower(rb->shape.savepoint)) return false;
     const SqlKind kind = p->shape.kind;
     if (kind != SqlKind::Insert && kind != SqlKind::Update && kind != SqlKind::Delete) return false;
     if (p->shape.hasInto || BindParams(*p, in, nin, &bound_) != DB_OK) return false;
@@ -958,7 +954,7 @@ class PgDriver : public DbDriver {
   // "savepoint X" (Savepoints): names are folded to lower case, as the
   // server folds them.
   int Savepoint(const std::string& raw) {
-    std::string name = Lower(raw);
+    std::string name = Sql_Lower(raw);
     if (name.empty()) return ORA_INVALID_SQL;
     Sync();
     int st = Repair(DB_OK);
@@ -970,7 +966,7 @@ class PgDriver : public DbDriver {
   // "rollback  to X" (Savepoints).
   int RollbackTo(const std::string& raw) {
     if (!main_.Alive()) return ORA_NOT_CONNECTED;
-    std::string name = Lower(raw);
+    std::string name = Sql_Lower(raw);
     Sync();
     int st = sps_.RollbackTo(name);
     return st != DB_OK ? Repair(st) : DB_OK;

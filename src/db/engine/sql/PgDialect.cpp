@@ -69,22 +69,17 @@ void RewriteToDate(std::string& t, std::vector<SqlDateParam>* dates, int* error)
 // day ("<=") keeps its text: see below.
 void RewriteDayCompares(std::string& t, std::vector<SqlDateParam>* dates) {
   Sql_RewriteDayCompares(t, [dates](const std::string& s, const SqlDayCompare& c) {
+    // Up to a day: a year after 9999 has a longer text, which sorts below
+    // most days, so the range would need an arm above the calendar's end
+    // too; the lookups that compare so (a model's validity) read small
+    // tables, and the comparison stays alone.
+    if (c.op == "<=") return std::string();
     const std::string& col = c.column;
-    std::string range;
-    if (c.op == "=" || c.op == ">=") {
-      range = col + ">=" + Sql_DateParam(dates, c.name, SQL_DAY_FROM);
-      if (c.op == "=") range += " and " + col + "<" + Sql_DateParam(dates, c.name, SQL_DAY_UNTIL);
-      range += " or " + col + "<TIMESTAMP '0001-01-01 00:00:00'";
-      if (c.concat) range += " or " + col + " IS NULL";
-      range = "(" + range + ")";
-    } else {
-      // Up to a day: a year after 9999 has a longer text, which sorts below
-      // most days, so the range would need an arm above the calendar's end
-      // too; the lookups that compare so (a model's validity) read small
-      // tables, and the comparison stays alone.
-      return std::string();
-    }
-    return "(" + range + " and " + s.substr(c.at, c.end - c.at) + ")";
+    std::string range = col + ">=" + Sql_DateParam(dates, c.name, SQL_DAY_FROM);
+    if (c.op == "=") range += " and " + col + "<" + Sql_DateParam(dates, c.name, SQL_DAY_UNTIL);
+    range += " or " + col + "<TIMESTAMP '0001-01-01 00:00:00'";
+    if (c.concat) range += " or " + col + " IS NULL";
+    return "((" + range + ") and " + s.substr(c.at, c.end - c.at) + ")";
   });
 }
 

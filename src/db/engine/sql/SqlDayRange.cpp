@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The identifier that ends just before `end` (blanks before `end` skipped),
 // lower case; empty when there is none.
 std::string WordBefore(const std::string& t, std::size_t end) {
@@ -20,7 +15,7 @@ std::string WordBefore(const std::string& t, std::size_t end) {
   while (e > 0 && std::isspace(static_cast<unsigned char>(t[e - 1]))) --e;
   std::size_t b = e;
   while (b > 0 && Sql_IsIdent(t[b - 1])) --b;
-  return Lower(t.substr(b, e - b));
+  return Sql_Lower(t.substr(b, e - b));
 }
 
 // The comparison stands as a whole conjunct: "(", "where" or "and" before it.
@@ -39,7 +34,7 @@ bool ClosesConjunct(const std::string& t, std::size_t end) {
   if (i >= t.size() || t[i] == ')') return true;
   std::size_t e = i;
   while (e < t.size() && Sql_IsIdent(t[e])) ++e;
-  std::string w = Lower(t.substr(i, e - i));
+  std::string w = Sql_Lower(t.substr(i, e - i));
   return w == "and" || w == "order";
 }
 
@@ -55,7 +50,7 @@ bool IsColumn(const std::string& s) {
 bool DayOfColumn(const std::string& t, std::size_t open, std::size_t close, std::string* column) {
   std::vector<std::string> a = Sql_Arguments(t, open, close);
   std::string fmt;
-  if (a.size() != 2 || !IsColumn(a[0]) || !Sql_WholeLiteral(a[1], &fmt) || Lower(fmt) != "yyyymmdd") return false;
+  if (a.size() != 2 || !IsColumn(a[0]) || !Sql_WholeLiteral(a[1], &fmt) || Sql_Lower(fmt) != "yyyymmdd") return false;
   *column = a[0];
   return true;
 }

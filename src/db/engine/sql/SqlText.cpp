@@ -285,6 +285,8 @@ bool Sql_IsIdent(char c) { return IsIdent(c); }
 
 void Sql_SkipBlanks(const std::string& s, std::size_t& i) { SkipBlanks(s, i); }
 
+std::string Sql_Lower(std::string s) { return Lower(std::move(s)); }
+
 std::string Sql_Trim(const std::string& s) {
   std::size_t b = 0;
   std::size_t e = s.size();

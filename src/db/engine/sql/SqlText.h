@@ -91,6 +91,7 @@ std::string Sql_NumberBinds(const SqlShape& shape, const char* prefix);
 bool Sql_IsIdent(char c);                                  // letter, digit or '_'
 void Sql_SkipBlanks(const std::string& s, std::size_t& i); // moves i past white space
 std::string Sql_Trim(const std::string& s);                // without the white space around it
+std::string Sql_Lower(std::string s);                      // in lower case (ASCII)
 // When s is exactly one quoted literal, puts its content into *content.
 bool Sql_WholeLiteral(const std::string& s, std::string* content);
 // When s is exactly one ":name", puts the name into *name.
